@@ -1,0 +1,42 @@
+# Helpers every program's CMakeLists uses, so that targets are laid out alike.
+
+# add_program(<target> <sources>...): an executable that lands in <build>/bin.
+function(add_program target)
+  add_executable(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
+# add_unit_test(<target> <sources>... [LIBS <libs>...]): a GoogleTest binary
+# whose tests CTest finds one by one, labelled "unit".
+function(add_unit_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# add_e2e_test(<name> COMMAND <cmd>... [TIMEOUT <s>]): a test that runs a real
+# program the way a person would (tmux, Xvfb, a sound server), labelled "e2e".
+function(add_e2e_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "BIN_DIR=${CMAKE_BINARY_DIR}/bin;SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# add_bench(<target> <sources>... [LIBS <libs>...]): a Google Benchmark binary
+# in <build>/bench; benchmarks are run by hand (./run bench), not by CTest.
+function(add_bench target)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
