@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tuneplay::sound {
+
+// The ports that make the PC speaker sound: the timer's command port, its
+// channel 2 counter, and the system control port whose bits 0 and 1 open the
+// channel's gate and let its output through to the speaker.
+inline constexpr std::uint16_t kPitCommandPort = 0x43;
+inline constexpr std::uint16_t kPitChannel2Port = 0x42;
+inline constexpr std::uint16_t kSystemControlPort = 0x61;
+
+// One write to one of those ports, stamped with the time it was made, in
+// nanoseconds of a steady clock (the real one, or a test's virtual one).
+struct PortEvent {
+  std::int64_t timeNs;
+  std::uint16_t port;
+  std::uint8_t value;
+};
+
+// Where the player's speaker port writes go: a sound device, a WAV file, or
+// nothing at all. Events arrive in time order.
+class SpeakerSink {
+ public:
+  virtual ~SpeakerSink() = default;
+  virtual void Write(const PortEvent& event) = 0;
+  // Called once, at the end: returns when everything up to endNs has been
+  // played (a device) or written (a file).
+  virtual void Finish(std::int64_t endNs) = 0;
+};
+
+// The sound card through SDL2 audio. Returns nullptr, with the reason in
+// whyNot, when no audio device can be opened.
+std::unique_ptr<SpeakerSink> OpenAudioDevice(std::string& whyNot);
+
+// A 48 kHz mono 16-bit WAV file, written when Finish is called; time 0 is the
+// first sample. Returns nullptr, with the reason in whyNot, when the file
+// cannot be created.
+std::unique_ptr<SpeakerSink> OpenWavFile(const std::string& path, std::string& whyNot);
+
+// Takes the events and plays nothing, for a host without sound.
+std::unique_ptr<SpeakerSink> OpenSilence();
+
+}  // namespace tuneplay::sound
