@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The user timer-tick interrupt of a PC, emulated: the vector (a far address
+// of two 16-bit words), the code it may point at, and the tick's timing. The
+// virtual machine and the Linux host both keep one.
+namespace tuneplay {
+
+// 1,193,182 Hz divided by 65,536: one tick every 54.925 ms.
+inline constexpr double kTickPeriodNs = 65536.0 * 1e9 / 1193182.0;
+
+// The moment of tick k, counted from the moment of tick 0, in whole ns.
+std::int64_t TickMomentNs(std::int64_t k);
+
+struct FarPointer {
+  std::uint16_t offset;
+  std::uint16_t segment;
+  bool operator==(const FarPointer&) const = default;
+};
+
+enum class VectorWord { kOffset, kSegment };
+
+// Code that a tick can enter through the vector. It runs with interrupts off.
+class TickCode {
+ public:
+  virtual ~TickCode() = default;
+  virtual void Enter() = 0;
+};
+
+class TickVector {
+ public:
+  std::uint16_t Read(VectorWord word) const;
+  void Write(VectorWord word, std::uint16_t value);
+  FarPointer Current() const;
+
+  // Makes code enterable at a far address, as loading a program would.
+  void Place(FarPointer at, TickCode& code);
+  // Runs the code placed at this address; where none is placed, returns at
+  // once, as the interrupt return a PC keeps there would.
+  void Enter(FarPointer at);
+  // One tick: enters the code the vector points at.
+  void EnterCurrent() { Enter(Current()); }
+
+ private:
+  struct PlacedCode {
+    FarPointer at;
+    TickCode* code;
+  };
+  // The words are read by a tick while the program may be writing them.
+  std::atomic<std::uint16_t> offset_{0};
+  std::atomic<std::uint16_t> segment_{0};
+  std::array<PlacedCode, 4> placed_{};
+  std::size_t placedCount_ = 0;
+};
+
+// What the BIOS keeps behind the user tick: nothing but a return. It counts
+// its calls so that a test can see the chain reach it.
+class BiosTickHandler : public TickCode {
+ public:
+  static constexpr FarPointer kAddress{0xFF53, 0xF000};
+  void Enter() override { calls_.fetch_add(1); }
+  int Calls() const { return calls_.load(); }
+
+ private:
+  std::atomic<int> calls_{0};
+};
+
+}  // namespace tuneplay
