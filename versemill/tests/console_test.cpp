@@ -44,6 +44,18 @@ TEST_F(ConsoleTest, StartUpTakesTheWholeScreenAndTheAttributeWithoutBlinkAndKeep
   EXPECT_FALSE(blinking.breakPending);
 }
 
+TEST_F(ConsoleTest, StartUpPullsACursorOffTheScreenBackOntoIt) {
+  FakePlatform offScreen;
+  offScreen.screen.cursorColumn = 0;
+  offScreen.screen.cursorRow = 200;
+  Console started(offScreen);
+  started.StartUp();
+  EXPECT_EQ(offScreen.screen.cursorColumn, 1);
+  EXPECT_EQ(offScreen.screen.cursorRow, 25);
+  started.WriteText("x");  // and writing there stays on the screen
+  EXPECT_EQ(offScreen.screen.At(1, 25).character, 'x');
+}
+
 TEST_F(ConsoleTest, TextWrapsAndScrollsInsideTheWindowOnly) {
   console.SetWindow(3, 2, 7, 4);  // 5 x 3
   console.SetBackground(7);
