@@ -15,13 +15,10 @@ namespace versemill {
 template <std::size_t Capacity>
 class BoundedText {
  public:
-  static constexpr std::size_t kCapacity = Capacity;
-
   BoundedText() = default;
   explicit BoundedText(std::string_view text) { Append(text); }
 
   std::size_t Length() const { return length_; }
-  bool Empty() const { return length_ == 0; }
   // The character at 1-based position; the position must be 1..Length().
   std::uint8_t At(std::size_t position) const { return characters_[position - 1]; }
   std::span<const std::uint8_t> Characters() const { return {characters_.data(), length_}; }
@@ -61,8 +58,6 @@ class BoundedText {
               characters_.begin() + (position - 1));
     --length_;
   }
-
-  friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.View() == b.View(); }
 
  private:
   std::array<std::uint8_t, Capacity> characters_{};

@@ -88,6 +88,30 @@ TEST(Program, TheStartScreenCellByCell) {
   }
 }
 
+TEST(Program, HandleKeyQuitsOnlyOnQAndClearsOnlyOnEnter) {
+  struct Case {
+    std::uint8_t character;
+    bool quits;
+    bool clears;
+  };
+  const std::vector<Case> cases = {{'q', true, false},  {'Q', true, false},  {13, false, true},
+                                   {' ', false, false}, {'P', false, false}, {'R', false, false},
+                                   {10, false, false},  {0x1B, false, false}, {0xD1, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.character});
+    FakePlatform fake;
+    fake.wordFile = NumberedWordFile();
+    Versemill program(fake);
+    program.StartUp();
+    fake.screen.At(30, 12).character = '*';  // something in the verse window
+    fake.PressKey(c.character);
+    program.HandleKey();
+    EXPECT_EQ(program.QuitRequested(), c.quits);
+    EXPECT_EQ(fake.screen.At(30, 12).character == ' ', c.clears);
+    EXPECT_EQ(fake.screen.cursorRow, c.clears ? 5 : 20);
+  }
+}
+
 TEST(Program, EnterClearsTheVerseWindowAndTheVerseStartsAtItsTop) {
   ScriptedRun run(0x1E);
   run.fake.PressKey('x');
