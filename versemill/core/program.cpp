@@ -63,12 +63,16 @@ int Versemill::PickPattern() {
   return draw == 0 ? 4 : draw;
 }
 
+void Versemill::AnswerKey() {
+  HandleKey();
+  patternNumber_ = PickPattern();
+  for (int i = 0; i < 3; ++i) console_.EndLine();
+  WriteVerse(patternNumber_, console_, wordList_, randomSource_, lineBuffer_);
+}
+
 void Versemill::MainLoop() {
   do {
-    HandleKey();
-    patternNumber_ = PickPattern();
-    for (int i = 0; i < 3; ++i) console_.EndLine();
-    WriteVerse(patternNumber_, console_, wordList_, randomSource_, lineBuffer_);
+    AnswerKey();
   } while (!quitRequested_);
 }
 

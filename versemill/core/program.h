@@ -38,6 +38,9 @@ class Versemill {
   void HandleKey();
   // Reseeds from the clock and draws the pattern number 1..4.
   int PickPattern();
+  // One key and the verse it brings: the key, the pattern, three empty
+  // lines and the verse.
+  void AnswerKey();
   // A verse for every key, until one has been written after Q.
   void MainLoop();
   // Clears the screen to light grey on black and exits with 0.
