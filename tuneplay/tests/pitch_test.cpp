@@ -1,0 +1,38 @@
+#include "tool/pitch.h"
+
+#include <gtest/gtest.h>
+
+namespace tuneplay::tool {
+namespace {
+
+TEST(Pitch, NoteNamesGiveEqualTemperedDivisors) {
+  struct Case {
+    const char* name;
+    int divisor;
+  };
+  for (const Case c : {Case{"C4", 4561}, Case{"A4", 2712}, Case{"D7", 508}, Case{"C6", 1140},
+                       Case{"C5", 2280}, Case{"F#5", 1612}, Case{"Gb5", 1612}, Case{"Bb4", 2560},
+                       Case{"A#4", 2560}, Case{"B#3", 4561}, Case{"Cb5", 2416}, Case{"C1", 36485},
+                       Case{"B9", 75}}) {
+    const auto divisor = DivisorOfNoteName(c.name);
+    ASSERT_TRUE(divisor) << c.name;
+    EXPECT_EQ(*divisor, c.divisor) << c.name;
+  }
+}
+
+TEST(Pitch, RejectsWhatIsNoNoteOrDoesNotFit) {
+  for (const char* name : {"", "C", "H4", "c4", "C10", "C#b4", "C##4", "C-1", "4C", "C0"}) {
+    EXPECT_FALSE(DivisorOfNoteName(name)) << name;
+  }
+}
+
+TEST(Pitch, DivisorsOfPitchesGetTheirSharpName) {
+  EXPECT_EQ(NoteNameOfDivisor(4561), "C4");
+  EXPECT_EQ(NoteNameOfDivisor(2560), "A#4");
+  EXPECT_EQ(NoteNameOfDivisor(508), "D7");
+  EXPECT_FALSE(NoteNameOfDivisor(4560));
+  EXPECT_FALSE(NoteNameOfDivisor(0));
+}
+
+}  // namespace
+}  // namespace tuneplay::tool

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Equal-tempered pitches with A4 at 440 Hz, as counts for the timer's
+// channel 2: the divisor is round(1,193,182 / frequency).
+namespace tuneplay::tool {
+
+// "C4", "F#5", "Bb3": a letter A-G, at most one "#" or "b", an octave 0-9.
+// No value for anything else, or for a pitch whose divisor would not fit
+// 16 bits.
+std::optional<std::uint16_t> DivisorOfNoteName(std::string_view name);
+
+// The name (with sharps) of the pitch whose divisor is exactly this one, if
+// there is such a pitch in octaves 0 to 9.
+std::optional<std::string> NoteNameOfDivisor(std::uint16_t divisor);
+
+}  // namespace tuneplay::tool

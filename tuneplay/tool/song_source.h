@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The song source: a plain UTF-8 text a person can write, which the tool
+// turns into a song block and back. One statement a line; ";" starts a
+// comment outside quotes:
+//
+//   marker "TUNEHD*"        optional, 7 bytes; this is the default
+//   show-text 1             1 shows the title lines (the default when there are any)
+//   line-count 3            only with show-text not 1, where it is kept but unused
+//   key-abort 1             0 ignores keys while playing
+//   repeat 0                0 plays once; else repeat-count times (0 = 256)
+//   repeat-count 0
+//   title "  ╔══╗  "        one per text line, code page 437 glyphs, \xHH for any byte
+//   notes                   then one record a line:
+//   C6 66 1                 note name (C4, F#5, Bb3) or raw divisor, duration, pause
+namespace tuneplay::tool {
+
+struct SourceError {
+  int line;
+  std::string message;
+};
+
+// The block a source describes, or the first error, naming its line. Every
+// limit of a block is enforced: no block outside them comes out.
+struct ParsedSong {
+  std::vector<std::uint8_t> block;
+  std::optional<SourceError> error;
+};
+ParsedSong ParseSongSource(std::string_view text);
+
+// Why a block is not one the tool can write as source: it breaks a limit, or
+// bytes follow its last note record. No value for a good block.
+std::optional<std::string> CheckBlock(std::span<const std::uint8_t> block);
+
+// The source of a good block (see CheckBlock); parsing it gives the block
+// back byte for byte.
+std::string WriteSongSource(std::span<const std::uint8_t> block);
+
+}  // namespace tuneplay::tool

@@ -1,0 +1,132 @@
+// tunesmith: makes song programs from song sources and reads them back.
+//   tunesmith build <song source> <player program> <song program>
+//   tunesmith source <song program> [<song source>]
+//   tunesmith wav <song source or song program> <wav file>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_bytes.h"
+#include "sound/speaker_sink.h"
+#include "tool/song_program.h"
+#include "tool/song_source.h"
+#include "vm/virtual_machine.h"
+
+namespace {
+
+using namespace tuneplay;
+using namespace tuneplay::tool;
+
+constexpr const char* kUsage =
+    "usage: tunesmith build <song source> <player program> <song program>\n"
+    "       tunesmith source <song program> [<song source>]\n"
+    "       tunesmith wav <song source or song program> <wav file>\n";
+
+void Report(const std::string& where, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", where.c_str(), message.c_str());
+}
+
+int Fail(const std::string& where, const std::string& message) {
+  Report(where, message);
+  return 1;
+}
+
+bool IsElf(const std::vector<std::uint8_t>& file) {
+  return file.size() >= 4 && file[0] == 0x7F && file[1] == 'E' && file[2] == 'L' && file[3] == 'F';
+}
+
+// The block of a song program, checked; an error message when there is none.
+std::optional<std::string> BlockOfProgram(const std::vector<std::uint8_t>& file,
+                                          std::vector<std::uint8_t>& block) {
+  const auto program = SplitSongProgram(file);
+  if (!program) return "not a 64-bit ELF program";
+  if (auto problem = CheckBlock(program->block)) return "its song block is unusable: " + *problem;
+  block.assign(program->block.begin(), program->block.end());
+  return std::nullopt;
+}
+
+// The block of a song source, or of a song program; reports and fails.
+bool LoadBlock(const std::string& path, bool programAllowed, std::vector<std::uint8_t>& block) {
+  std::vector<std::uint8_t> file;
+  std::string why;
+  if (!ReadFileBytes(path, file, why)) {
+    Report(path, why);
+    return false;
+  }
+  if (programAllowed && IsElf(file)) {
+    const auto problem = BlockOfProgram(file, block);
+    if (problem) Report(path, *problem);
+    return !problem;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  ParsedSong parsed = ParseSongSource(text);
+  if (parsed.error) {
+    Report(path + ":" + std::to_string(parsed.error->line), parsed.error->message);
+    return false;
+  }
+  block = std::move(parsed.block);
+  return true;
+}
+
+int Build(const std::string& sourcePath, const std::string& playerPath,
+          const std::string& outPath) {
+  std::vector<std::uint8_t> block;
+  if (!LoadBlock(sourcePath, false, block)) return 1;
+  std::vector<std::uint8_t> playerFile;
+  std::string why;
+  if (!ReadFileBytes(playerPath, playerFile, why)) return Fail(playerPath, why);
+  // Any song program serves as the player: the block behind it is dropped.
+  const auto player = SplitSongProgram(playerFile);
+  if (!player) return Fail(playerPath, "not a 64-bit ELF program");
+  if (!WriteSongProgram(outPath, player->player, block, why)) return Fail(outPath, why);
+  return 0;
+}
+
+int Source(const std::string& programPath, const std::string& outPath) {
+  std::vector<std::uint8_t> file;
+  std::string why;
+  if (!ReadFileBytes(programPath, file, why)) return Fail(programPath, why);
+  std::vector<std::uint8_t> block;
+  if (auto problem = BlockOfProgram(file, block)) return Fail(programPath, *problem);
+  const std::string source = WriteSongSource(block);
+  if (outPath.empty()) {
+    std::fwrite(source.data(), 1, source.size(), stdout);
+    return 0;
+  }
+  std::ofstream out(outPath, std::ios::binary);
+  out << source;
+  out.close();
+  if (!out) return Fail(outPath, "cannot be written");
+  return 0;
+}
+
+// Plays the song on the virtual PC into the WAV file: the same sound as the
+// real run, the first tone longer by the calibration as there.
+int Wav(const std::string& inPath, const std::string& wavPath) {
+  std::vector<std::uint8_t> block;
+  if (!LoadBlock(inPath, true, block)) return 1;
+  std::string why;
+  const auto sink = sound::OpenWavFile(wavPath, why);
+  if (!sink) return Fail(wavPath, why);
+  VirtualMachine machine;
+  machine.ConnectSink(sink.get());
+  PlayOnVirtualMachine(SongView(block), machine);
+  sink->Finish(machine.NowNs());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = args.empty() ? "" : args[0];
+  if (command == "build" && args.size() == 4) return Build(args[1], args[2], args[3]);
+  if (command == "source" && (args.size() == 2 || args.size() == 3)) {
+    return Source(args[1], args.size() == 3 ? args[2] : "");
+  }
+  if (command == "wav" && args.size() == 3) return Wav(args[1], args[2]);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
