@@ -150,10 +150,9 @@ void Console::EndProgram(int code) {
 void Console::ReportFailure() {
   // Codes are system error numbers, below 256, so three digits always hold them.
   std::array<char, 48> report{};
-  const int length =
-      std::snprintf(report.data(), report.size(), "Runtime error %03u at %04X:%04X.\r\n",
-                    pendingFailure_ % 1000u, unsigned{failurePlace_.operation},
-                    unsigned{failurePlace_.entry});
+  const int length = std::snprintf(
+      report.data(), report.size(), "Runtime error %03u at %04X:%04X.\r\n", pendingFailure_ % 1000u,
+      unsigned{failurePlace_.operation}, unsigned{failurePlace_.entry});
   platform_.WriteStandardOutput({report.data(), static_cast<std::size_t>(length)});
   EndProgram(pendingFailure_);
 }

@@ -29,9 +29,7 @@ struct TextScreen {
 
   // The cell at a 1-based screen column and row; both must be in range.
   Cell& At(int column, int row) { return cells[(row - 1) * kColumns + (column - 1)]; }
-  const Cell& At(int column, int row) const {
-    return cells[(row - 1) * kColumns + (column - 1)];
-  }
+  const Cell& At(int column, int row) const { return cells[(row - 1) * kColumns + (column - 1)]; }
 };
 
 // One key as BIOS interrupt 16h function 00h gave it: the character code, and

@@ -36,7 +36,8 @@ struct WordGroup {
 
 // Articles or determiners (1-3), adjectives (4-53), nouns (54-103), verbs
 // that follow a noun (104-117), prepositions (118-123). Entry 124 is unused.
-inline constexpr std::array<WordGroup, 5> kWordGroups{{{4, 0}, {50, 4}, {50, 54}, {14, 104}, {6, 118}}};
+inline constexpr std::array<WordGroup, 5> kWordGroups{
+    {{4, 0}, {50, 4}, {50, 54}, {14, 104}, {6, 118}}};
 
 // The word groups (1..5) of one verse line, left to right.
 struct VerseLinePlan {

@@ -22,11 +22,11 @@ TEST(AgreeArticles, EveryCase) {
   const std::vector<Case> cases = {
       {" a apple", " an apple"},
       {" an pear", " a pear"},
-      {" a Apple", " an Apple"},      // the vowel set has both cases
-      {" A apple", " A apple"},       // a capital article is never changed
+      {" a Apple", " an Apple"},  // the vowel set has both cases
+      {" A apple", " A apple"},   // a capital article is never changed
       {" An pear", " An pear"},
-      {" an hour", " a hour"},        // judged by the letter alone
-      {" a  apple", " a  apple"},     // a second space is no vowel
+      {" an hour", " a hour"},     // judged by the letter alone
+      {" a  apple", " a  apple"},  // a second space is no vowel
       {" an  apple", " a  apple"},
       {" a a x", " an a x"},
       {" an an pear", " an a pear"},
@@ -34,18 +34,18 @@ TEST(AgreeArticles, EveryCase) {
       {" banana a orange", " banana an orange"},
       {" a e a i a o", " an e an i a o"},  // the bound stays where it started
       {" a a a a", " an an a a"},
-      {" x a ", " x an "},            // nothing after counts as a vowel
-      {" a e a ", " an e a "},        // one insertion leaves a final " a " alone
+      {" x a ", " x an "},      // nothing after counts as a vowel
+      {" a e a ", " an e a "},  // one insertion leaves a final " a " alone
       {" x an ", " x an "},
       {" a ", " an "},
       {" a", " a"},
-      {"a apple", "a apple"},         // no space in front
+      {"a apple", "a apple"},  // no space in front
       {"", ""},
       {"ab", "ab"},
       {" an", " an"},
-      {" a y", " a y"},               // y is not a vowel
+      {" a y", " a y"},  // y is not a vowel
       {" an 1", " a 1"},
-      {" an.apple", " an.apple"},     // " an" needs a space behind it
+      {" an.apple", " an.apple"},  // " an" needs a space behind it
       {" a eagle a owl", " an eagle an owl"},
       {" an an an apple", " an an an apple"},
   };

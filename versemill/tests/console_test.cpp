@@ -107,11 +107,19 @@ TEST_F(ConsoleTest, ControlCodes) {
       {"backspace erases nothing", {1, 1}, "ab\bc", {5, 2}, {"ac...", ".....", "....."}, 0},
       {"backspace in the left column", {1, 2}, "\b\b", {3, 3}, {".....", ".....", "....."}, 0},
       {"line feed keeps the column", {3, 1}, "a\nb", {7, 3}, {"..a..", "...b.", "....."}, 0},
-      {"line feed on the bottom row scrolls", {2, 2}, "x\n\ny", {6, 4},
-       {".x...", ".....", "  y  "}, 0},
+      {"line feed on the bottom row scrolls",
+       {2, 2},
+       "x\n\ny",
+       {6, 4},
+       {".x...", ".....", "  y  "},
+       0},
       {"carriage return", {2, 2}, "ab\rc", {4, 3}, {".....", "cab..", "....."}, 0},
-      {"other control codes are glyphs", {1, 1}, std::string("\x00\x1b\x0c", 3), {6, 2},
-       {std::string("\x00\x1b\x0c..", 5), ".....", "....."}, 0},
+      {"other control codes are glyphs",
+       {1, 1},
+       std::string("\x00\x1b\x0c", 3),
+       {6, 2},
+       {std::string("\x00\x1b\x0c..", 5), ".....", "....."},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,10 +156,9 @@ TEST_F(ConsoleTest, AttributeArithmetic) {
     std::uint8_t expected;
   };
   const std::vector<Case> cases = {
-      {0x1E, true, 0x04, 0x14},   // background kept
-      {0x1E, true, 0x14, 0x94},   // 16 and more: low four bits, blinking
-      {0x1E, true, 0xFF, 0x9F},
-      {0x1E, false, 0x02, 0x2E},  // foreground kept
+      {0x1E, true, 0x04, 0x14},                              // background kept
+      {0x1E, true, 0x14, 0x94},                              // 16 and more: low four bits, blinking
+      {0x1E, true, 0xFF, 0x9F},  {0x1E, false, 0x02, 0x2E},  // foreground kept
       {0x1E, false, 0x09, 0x1E},  // only the low three bits of a background
       {0x1E, false, 0xFC, 0x4E},
   };
@@ -185,9 +192,9 @@ TEST_F(ConsoleTest, CharactersAreWrittenInTheCurrentAttribute) {
 TEST_F(ConsoleTest, RefusedWindowsChangeNothing) {
   console.SetWindow(10, 5, 60, 20);
   console.PlaceCursor(4, 3);
-  const std::vector<std::vector<int>> refused = {
-      {61, 5, 60, 20}, {10, 21, 60, 20}, {0, 5, 60, 20}, {10, 0, 60, 20},
-      {10, 5, 81, 20}, {10, 5, 60, 26}, {-1, -1, 5, 5}};
+  const std::vector<std::vector<int>> refused = {{61, 5, 60, 20}, {10, 21, 60, 20}, {0, 5, 60, 20},
+                                                 {10, 0, 60, 20}, {10, 5, 81, 20},  {10, 5, 60, 26},
+                                                 {-1, -1, 5, 5}};
   for (const std::vector<int>& w : refused) {
     console.SetWindow(w[0], w[1], w[2], w[3]);
     EXPECT_EQ(console.ActiveWindow().left, 10);

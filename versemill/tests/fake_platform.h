@@ -40,10 +40,10 @@ class FakePlatform : public Platform {
 
   // The word file; nullopt when there is none (the open fails with ENOENT).
   std::optional<std::string> wordFile;
-  int openError = 0;               // when not 0, the open fails with it
-  int failingRead = 0;             // the n-th read (from 1) fails; 0: none
-  int readError = 5;               // EIO
-  std::size_t maxBytesPerRead = 0; // 0: as many as asked for (short reads otherwise)
+  int openError = 0;                // when not 0, the open fails with it
+  int failingRead = 0;              // the n-th read (from 1) fails; 0: none
+  int readError = 5;                // EIO
+  std::size_t maxBytesPerRead = 0;  // 0: as many as asked for (short reads otherwise)
   int closeError = 0;
 
   // --- Records ---

@@ -101,9 +101,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const auto verse = seconds_.find("key/verse");
     const auto baseline = seconds_.find("key/screen_compare_baseline");
     if (verse == seconds_.end() || baseline == seconds_.end() || baseline->second <= 0) return;
-    std::printf("\nversemill, one key and its verse: %.2f us, %.2f x one compare-and-copy of the "
-                "80 x 25 screen (%.2f us)\n",
-                verse->second * 1e6, verse->second / baseline->second, baseline->second * 1e6);
+    std::printf(
+        "\nversemill, one key and its verse: %.2f us, %.2f x one compare-and-copy of the "
+        "80 x 25 screen (%.2f us)\n",
+        verse->second * 1e6, verse->second / baseline->second, baseline->second * 1e6);
   }
 
  private:

@@ -94,8 +94,8 @@ TEST(Program, HandleKeyQuitsOnlyOnQAndClearsOnlyOnEnter) {
     bool quits;
     bool clears;
   };
-  const std::vector<Case> cases = {{'q', true, false},  {'Q', true, false},  {13, false, true},
-                                   {' ', false, false}, {'P', false, false}, {'R', false, false},
+  const std::vector<Case> cases = {{'q', true, false},  {'Q', true, false},   {13, false, true},
+                                   {' ', false, false}, {'P', false, false},  {'R', false, false},
                                    {10, false, false},  {0x1B, false, false}, {0xD1, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.character});
@@ -127,7 +127,8 @@ TEST(Program, EnterClearsTheVerseWindowAndTheVerseStartsAtItsTop) {
   EXPECT_EQ(RowText(screen, 11, 10, 23), " 119 3 36 75  ");
   EXPECT_EQ(RowText(screen, 12, 10, 20), " 3 83 107  ");
   EXPECT_EQ(RowText(screen, 13, 10, 13), "^C  ");  // the break, at the cursor
-  for (int row = 14; row <= 20; ++row) EXPECT_EQ(RowText(screen, row, 10, 60), std::string(51, ' '));
+  for (int row = 14; row <= 20; ++row)
+    EXPECT_EQ(RowText(screen, row, 10, 60), std::string(51, ' '));
   // All 51 x 16 cells are light grey now, and nothing outside the window moved.
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -246,7 +247,8 @@ TEST(Program, WithoutTheWordFileTheMessageShowsAndVersesAreSpaces) {
   program.StartUp();
   EXPECT_EQ(RowText(fake.screen, 18, 10, 58), "Please check to see that the file <HAIKU.DAT> is ");
   EXPECT_EQ(RowText(fake.screen, 19, 10, 47), "in the same directory as this program.");
-  for (int k = 1; k <= kWordCount; ++k) ASSERT_EQ(std::string(program.Words().Entry(k).View()), " ");
+  for (int k = 1; k <= kWordCount; ++k)
+    ASSERT_EQ(std::string(program.Words().Entry(k).View()), " ");
   fake.PressKey(13);
   fake.PressKey('q');
   EXPECT_THROW(

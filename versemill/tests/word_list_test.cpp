@@ -35,13 +35,18 @@ struct FormatCase {
 std::vector<FormatCase> FormatCases() {
   std::vector<FormatCase> cases = {
       {"ten lines", JoinLines(Numbered(10, "line ")), Numbered(10, "line ")},
-      {"a 20-character line gives its first 15", "abcdefghijklmnopqrst\r\nnext\r\n",
+      {"a 20-character line gives its first 15",
+       "abcdefghijklmnopqrst\r\nnext\r\n",
        {"abcdefghijklmno", "next"}},
       {"a 15-character line is whole", "abcdefghijklmno\r\nnext\r\n", {"abcdefghijklmno", "next"}},
       {"an empty line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"spaces and tabs stay", "  lead\r\ntrail  \r\n\tx\r\n", {"  lead", "trail  ", "\tx"}},
-      {"1Ah ends the file", "l1\r\nl2\r\nab\x1A" "cd\r\nl4\r\n", {"l1", "l2", "ab"}},
-      {"1Ah in the skipped rest of a long line", "abcdefghijklmnop\x1Aq\r\nnext\r\n",
+      {"1Ah ends the file",
+       "l1\r\nl2\r\nab\x1A"
+       "cd\r\nl4\r\n",
+       {"l1", "l2", "ab"}},
+      {"1Ah in the skipped rest of a long line",
+       "abcdefghijklmnop\x1Aq\r\nnext\r\n",
        {"abcdefghijklmno"}},
       {"1Ah right after a CR", "a\r\x1A\nb\r\n", {"a"}},
       {"CR alone ends a line", "a\rb\rc\r", {"a", "b", "c"}},
@@ -51,22 +56,26 @@ std::vector<FormatCase> FormatCases() {
       {"the last line needs no line end", "a\r\nlast", {"a", "last"}},
       {"an empty file", "", {}},
       {"lines after 124 have no effect", JoinLines(Numbered(130, "L")), Numbered(124, "L")},
-      {"binary junk", std::string("\x00\x01\xFF\x80\r\n\n\xFE\r\r\x1B\x1A\x02\r\n", 15),
+      {"binary junk",
+       std::string("\x00\x01\xFF\x80\r\n\n\xFE\r\r\x1B\x1A\x02\r\n", 15),
        {std::string("\x00\x01\xFF\x80", 4), "\n\xFE", "", "\x1B"}},
   };
   // 124 lines of 15 characters: 2,108 bytes, three blocks.
   std::vector<std::string> full;
-  for (int k = 1; k <= 124; ++k) full.push_back(std::string(12, 'a' + k % 26) + std::to_string(k + 100));
+  for (int k = 1; k <= 124; ++k)
+    full.push_back(std::string(12, 'a' + k % 26) + std::to_string(k + 100));
   cases.push_back({"a file of three blocks", JoinLines(full), full});
   // A line far longer than the buffer is skipped across several refills.
-  cases.push_back({"a 3,000-character line", std::string(3000, 'x') + "\r\nafter\r\n",
+  cases.push_back({"a 3,000-character line",
+                   std::string(3000, 'x') + "\r\nafter\r\n",
                    {std::string(15, 'x'), "after"}});
   // Line 2's 15 characters end at byte 1,023; its CR LF is in the next block.
   cases.push_back({"a 15-character line at the block boundary",
                    std::string(1007, 'y') + "\r\nABCDEFGHIJKLMNO\r\nthird\r\n",
                    {std::string(15, 'y'), "ABCDEFGHIJKLMNO", "third"}});
   // CR is the last byte of a block and its LF the first of the next.
-  cases.push_back({"a CR LF split across blocks", std::string(1023, 'z') + "\r\nnext\r\n",
+  cases.push_back({"a CR LF split across blocks",
+                   std::string(1023, 'z') + "\r\nnext\r\n",
                    {std::string(15, 'z'), "next"}});
   return cases;
 }
@@ -87,7 +96,8 @@ TEST_P(WordFileFormat, EveryRuleOfTheFormat) {
     FillWordList(words);
     LoadWordList(words, console, fake);
     for (int k = 1; k <= kWordCount; ++k) {
-      const std::string expected = k <= static_cast<int>(c.firstEntries.size()) ? c.firstEntries[k - 1] : "";
+      const std::string expected =
+          k <= static_cast<int>(c.firstEntries.size()) ? c.firstEntries[k - 1] : "";
       ASSERT_EQ(Entry(words, k), expected) << "entry " << k;
     }
     EXPECT_EQ(console.PendingFailure(), 0);
@@ -177,9 +187,19 @@ TEST(WordList, ReadAndCloseFailuresArePendingWithTheirPlace) {
   const std::vector<FailureCase> cases = {
       {"the first read fails", "alpha\r\nbeta\r\n", 1, 0, {}, 5, {kReadFailed, 1}},
       {"a read fails inside line 86", lines86, 2, 0, withPart86, 5, {kReadFailed, 0x56}},
-      {"a read fails looking for the LF after a CR", std::string(1023, 'c') + "\r\nnext\r\n", 2,
-       0, {{1, std::string(15, 'c')}}, 5, {kReadFailed, 1}},
-      {"the close fails", "alpha\r\nbeta\r\n", 0, 9, {{1, "alpha"}, {2, "beta"}}, 9,
+      {"a read fails looking for the LF after a CR",
+       std::string(1023, 'c') + "\r\nnext\r\n",
+       2,
+       0,
+       {{1, std::string(15, 'c')}},
+       5,
+       {kReadFailed, 1}},
+      {"the close fails",
+       "alpha\r\nbeta\r\n",
+       0,
+       9,
+       {{1, "alpha"}, {2, "beta"}},
+       9,
        {kCloseFailed, 0}},
       {"the close fails after a failed read", lines86, 2, 9, withPart86, 9, {kCloseFailed, 0}},
   };
