@@ -1,0 +1,158 @@
+#include "host/word_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace versemill::host {
+namespace {
+
+class TempDirectory {
+ public:
+  TempDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "versemill-host-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+  }
+  void MakeDirectory(const std::string& name) const {
+    std::filesystem::create_directory(path_ + "/" + name);
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(WordFile& file, std::size_t blockSize = 1024) {
+  std::string content;
+  std::array<std::uint8_t, 1024> buffer{};
+  for (;;) {
+    std::size_t n = 0;
+    EXPECT_EQ(file.Read(std::span<std::uint8_t>(buffer.data(), blockSize), n), 0);
+    if (n == 0) return content;
+    content.append(reinterpret_cast<const char*>(buffer.data()), n);
+  }
+}
+
+TEST(WordFile, ExactNameIsTakenFirst) {
+  TempDirectory dir;
+  dir.Write("HAIKU.DAT", "upper\r\n");
+  dir.Write("haiku.dat", "exact\r\n");
+  dir.Write("Haiku.Dat", "mixed\r\n");
+  EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "haiku.dat");
+  WordFile file(dir.path());
+  ASSERT_EQ(file.Open(), 0);
+  EXPECT_EQ(ReadAll(file), "exact\r\n");
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(WordFile, NameIsMatchedWithoutRegardToCase) {
+  TempDirectory dir;
+  dir.Write("HAIKU.DAT", "upper\r\n");
+  EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "HAIKU.DAT");
+  WordFile file(dir.path());
+  ASSERT_EQ(file.Open(), 0);
+  EXPECT_EQ(ReadAll(file), "upper\r\n");
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(WordFile, SeveralOtherSpellingsGiveTheFirstInByteOrder) {
+  TempDirectory dir;
+  dir.Write("haiku.DAT", "b");
+  dir.Write("HAIKU.dat", "a");
+  EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "HAIKU.dat");
+}
+
+TEST(WordFile, NoFileIsNoSuchFile) {
+  TempDirectory dir;
+  dir.Write("haiku.txt", "x");
+  dir.Write("haiku.dat~", "x");
+  EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), std::nullopt);
+  WordFile file(dir.path());
+  EXPECT_EQ(file.Open(), ENOENT);
+}
+
+TEST(WordFile, ADirectoryOfThatNameIsRefusedAtTheOpen) {
+  for (const char* name : {"haiku.dat", "HAIKU.DAT"}) {
+    TempDirectory dir;
+    dir.MakeDirectory(name);
+    WordFile file(dir.path());
+    EXPECT_EQ(file.Open(), EISDIR) << name;
+  }
+}
+
+TEST(WordFile, TheExactNameWinsEvenWhenItIsADirectory) {
+  TempDirectory dir;
+  dir.MakeDirectory("haiku.dat");
+  dir.Write("HAIKU.DAT", "upper");
+  WordFile file(dir.path());
+  EXPECT_EQ(file.Open(), EISDIR);
+}
+
+TEST(WordFile, AFileThatMayNotBeReadGivesTheOpenError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  TempDirectory dir;
+  dir.Write("haiku.dat", "secret");
+  chmod((dir.path() + "/haiku.dat").c_str(), 0);
+  WordFile file(dir.path());
+  EXPECT_EQ(file.Open(), EACCES);
+}
+
+TEST(WordFile, ReadsInBlocksUpToTheBufferSize) {
+  TempDirectory dir;
+  std::string content;
+  for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
+  dir.Write("haiku.dat", content);
+  WordFile file(dir.path());
+  ASSERT_EQ(file.Open(), 0);
+  std::array<std::uint8_t, 1024> buffer{};
+  std::size_t n = 0;
+  ASSERT_EQ(file.Read(buffer, n), 0);
+  EXPECT_EQ(n, 1024u);
+  EXPECT_EQ(ReadAll(file, 100), content.substr(1024));
+  ASSERT_EQ(file.Read(buffer, n), 0);
+  EXPECT_EQ(n, 0u);  // the end, again
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(WordFile, AFailedReadGivesItsErrno) {
+  // Reading the process's own memory at address 0 fails with EIO.
+  TempDirectory dir;
+  ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/haiku.dat").c_str()), 0);
+  WordFile file(dir.path());
+  ASSERT_EQ(file.Open(), 0);
+  std::array<std::uint8_t, 1024> buffer{};
+  std::size_t n = 99;
+  EXPECT_EQ(file.Read(buffer, n), EIO);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(WordFile, ReadingOrClosingWithoutAnOpenFileIsAnError) {
+  WordFile file("/nonexistent-directory-of-versemill");
+  EXPECT_EQ(file.Open(), ENOENT);
+  std::array<std::uint8_t, 16> buffer{};
+  std::size_t n = 0;
+  EXPECT_EQ(file.Read(buffer, n), EBADF);
+  EXPECT_EQ(file.Close(), EBADF);
+}
+
+}  // namespace
+}  // namespace versemill::host

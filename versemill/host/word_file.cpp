@@ -1,0 +1,99 @@
+#include "host/word_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace versemill::host {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// errno as the Platform wants it: 1..255.
+int ErrorCode(int error) {
+  if (error <= 0) return EIO;
+  return error > 255 ? EIO : error;
+}
+
+}  // namespace
+
+std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
+                                                std::string_view wanted) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return std::string(wanted);
+  std::optional<std::string> best;
+  bool exact = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == wanted) {
+      exact = true;
+      break;
+    }
+    if (EqualIgnoringCase(name, wanted) && (!best || name < *best)) best = std::string(name);
+  }
+  closedir(dir);
+  if (exact) return std::string(wanted);
+  return best;
+}
+
+WordFile::~WordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int WordFile::Open() {
+  if (fd_ >= 0) return EMFILE;
+  const std::optional<std::string> name = FindNameIgnoringCase(directory_, name_);
+  if (!name) return ENOENT;
+  const std::string path = directory_ + "/" + *name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ErrorCode(errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return ErrorCode(error);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+int WordFile::Read(std::span<std::uint8_t> buffer, std::size_t& bytesRead) {
+  bytesRead = 0;
+  if (fd_ < 0) return EBADF;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) {
+      bytesRead = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return ErrorCode(errno);
+  }
+}
+
+int WordFile::Close() {
+  if (fd_ < 0) return EBADF;
+  const int fd = fd_;
+  fd_ = -1;
+  // Linux closes the descriptor even when close reports EINTR: no retry.
+  if (::close(fd) != 0 && errno != EINTR) return ErrorCode(errno);
+  return 0;
+}
+
+}  // namespace versemill::host
