@@ -1,0 +1,55 @@
+#include "host/terminal_text.h"
+
+#include <array>
+#include <cstdio>
+
+#include "common/cp437.h"
+
+namespace tuneplay {
+namespace {
+
+// The PC's colour numbers (blue = 1, red = 4) in the terminal's (red = 1).
+constexpr std::array<int, 8> kTerminalColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+std::string AttributeSequence(std::uint8_t attribute) {
+  const int foreground = kTerminalColour[attribute & 7] + ((attribute & 8) != 0 ? 90 : 30);
+  const int background = kTerminalColour[(attribute >> 4) & 7] + 40;
+  char text[40];
+  std::snprintf(text, sizeof text, "\x1b[0;%d;%dm", foreground, background);
+  return text;
+}
+
+std::string CursorSequence(int row, int column) {
+  char text[40];
+  std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  return text;
+}
+
+std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn,
+                                int bottomRow, int rightColumn) {
+  std::string out = AttributeSequence(attribute);
+  if (topRow == 0 && leftColumn == 0 && bottomRow >= kScreenRows - 1 &&
+      rightColumn >= kScreenColumns - 1) {
+    return out + "\x1b[2J";
+  }
+  out += "\x1b" "7";  // keep the cursor
+  for (int row = topRow; row <= bottomRow; ++row) {
+    out += CursorSequence(row, leftColumn);
+    out.append(static_cast<std::size_t>(rightColumn - leftColumn + 1), ' ');
+  }
+  return out + "\x1b" "8";
+}
+
+std::string ScreenText::Write(std::span<const std::uint8_t> text) {
+  std::string out;
+  for (const std::uint8_t byte : text) {
+    if (byte == '$') break;
+    cp437::AppendUtf8(out, byte);
+    if (cursor_.Advance() != ScreenCursor::Move::kSameRow) out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace tuneplay

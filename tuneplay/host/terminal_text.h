@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/screen_cursor.h"
+
+// What a terminal is sent in place of the PC's text screen services.
+namespace tuneplay {
+
+inline constexpr std::string_view kResetAttributes = "\x1b[0m";
+
+// The colours of a PC text attribute as a terminal's graphic rendition.
+std::string AttributeSequence(std::uint8_t attribute);
+
+// The window becomes spaces in the attribute's colours, and those colours
+// stay on for the text written next, as the PC's cells keep their attribute;
+// the cursor stays. The whole 80 x 25 screen clears the whole terminal,
+// whatever its size.
+std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn,
+                                int bottomRow, int rightColumn);
+
+std::string CursorSequence(int row, int column);
+
+// Text written at the cursor in UTF-8 (each byte as its code page 437
+// glyph). It follows the cursor as the PC moves it and breaks the line
+// itself after column 79, so that the text wraps as on the 80-column screen
+// on a terminal of any width.
+class ScreenText {
+ public:
+  void MoveTo(int row, int column) { cursor_ = {row, column}; }
+  ScreenCursor Cursor() const { return cursor_; }
+  // The terminal's text for the bytes before the first "$" of text.
+  std::string Write(std::span<const std::uint8_t> text);
+
+ private:
+  ScreenCursor cursor_;
+};
+
+}  // namespace tuneplay

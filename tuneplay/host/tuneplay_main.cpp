@@ -1,0 +1,57 @@
+// tuneplay: plays the song block behind its own executable image.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/delay.h"
+#include "core/elf_image.h"
+#include "core/player.h"
+#include "host/file_bytes.h"
+#include "host/key_input.h"
+#include "host/linux_platform.h"
+#include "host/steady_clock.h"
+#include "host/terminal_session.h"
+#include "host/tick_machine.h"
+#include "sound/speaker_sink.h"
+
+namespace {
+
+// The block rides directly behind the ELF image proper and runs to the end
+// of the file. Without one (or without a readable image) the block is empty
+// and nothing plays.
+std::span<const std::uint8_t> OwnSongBlock(std::vector<std::uint8_t>& image) {
+  std::string whyNot;
+  if (!tuneplay::ReadFileBytes("/proc/self/exe", image, whyNot)) return {};
+  const auto end = tuneplay::FindElfImageEnd(image);
+  if (!end) return {};
+  return std::span<const std::uint8_t>(image).subspan(*end);
+}
+
+}  // namespace
+
+int main() {
+  using namespace tuneplay;
+  std::vector<std::uint8_t> image;
+  const SongView song(OwnSongBlock(image));
+
+  std::string whyNoAudio;
+  std::unique_ptr<sound::SpeakerSink> sink = sound::OpenAudioDevice(whyNoAudio);
+  if (!sink) {
+    std::fprintf(stderr, "tuneplay: no audio device (%s); playing silently\n", whyNoAudio.c_str());
+    sink = sound::OpenSilence();
+  }
+
+  TerminalSession session;
+  KeyInput keys(STDIN_FILENO, session.InputIsTerminal());
+  LinuxPlatform platform(*sink, keys, session);
+  LinuxDelayMachine machine;
+  Delay delay(machine);
+  const std::uint8_t exitCode = RunPlayer(song, platform, delay);
+  // The last tone and pause are heard in full before the program ends.
+  sink->Finish(SteadyNowNs());
+  return exitCode;
+}
