@@ -1,0 +1,27 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/program.h"
+#include "terminal_colour.h"
+#include "terminal_host.h"
+#include "window_host.h"
+
+// The window when a graphical display can be opened, else the terminal;
+// with neither, one line on stderr about what is missing.
+int main() {
+  std::string displayProblem;
+  if (auto window = cellwave::WindowHost::Open(displayProblem)) {
+    cellwave::Run(*window);
+    return window->ExitCode();
+  }
+  std::string terminalProblem;
+  const auto depth = cellwave::DepthFromColorterm(std::getenv("COLORTERM"));
+  if (auto terminal = cellwave::TerminalHost::Open(depth, terminalProblem)) {
+    cellwave::Run(*terminal);
+    return terminal->ExitCode();
+  }
+  std::fprintf(stderr, "cellwave: no graphical display (%s) and no terminal (%s)\n",
+               displayProblem.c_str(), terminalProblem.c_str());
+  return 1;
+}

@@ -1,0 +1,21 @@
+#include "terminal_cells.h"
+
+#include <cstddef>
+
+namespace cellwave {
+
+void CellsFromFrame(std::span<const std::uint8_t, kFrameBytes> frame,
+                    const TerminalPalette& palette, const TerminalView& view,
+                    std::span<CellColours> cells) {
+  std::size_t cell = 0;
+  for (int row = 0; row < view.rows; ++row) {
+    const int pixelRow = 2 * (view.pictureRow + row);
+    const std::uint8_t* upper = frame.data() + pixelRow * kScreenWidth + view.pictureColumn;
+    const std::uint8_t* lower = upper + kScreenWidth;
+    for (int column = 0; column < view.columns; ++column) {
+      cells[cell++] = {palette[upper[column]], palette[lower[column]]};
+    }
+  }
+}
+
+}  // namespace cellwave

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace cellwave {
+
+// How a terminal is told a colour: as 24-bit RGB, or as one of the xterm
+// 256-colour indexes.
+enum class ColourDepth { kTrueColour, k256 };
+
+// The depth a terminal offers, from its COLORTERM variable (may be null):
+// "truecolor" or "24bit" promise RGB, anything else gets the 256 colours.
+ColourDepth DepthFromColorterm(const char* colorterm);
+
+// The nearest of the colours 16-255 of the xterm 256-colour palette (its
+// 6 x 6 x 6 cube and its 24 greys) to a 0x00RRGGBB colour, by distance in RGB.
+// Colours 0-15 are left out: every terminal sets those its own way.
+std::uint8_t Nearest256(std::uint32_t rgb);
+
+// The RGB value the xterm palette gives a colour 16-255: the cube steps
+// 0, 95, 135, ..., 255, then the greys 8, 18, ..., 238.
+std::uint32_t Xterm256Rgb(std::uint8_t index);
+
+// What the terminal is sent for a colour at this depth: the RGB value itself,
+// or its nearest 256-colour index.
+std::uint32_t TerminalColour(std::uint32_t rgb, ColourDepth depth);
+
+}  // namespace cellwave

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_pacer.h"
+#include "host_base.h"
+#include "terminal_cells.h"
+#include "terminal_colour.h"
+#include "terminal_encoder.h"
+#include "terminal_session.h"
+#include "terminal_view.h"
+
+namespace cellwave {
+
+// The picture in the terminal, two pixels a character cell with half blocks.
+// The run goes on at 70 frames a second as in the window; a frame is sent
+// only when the terminal has taken in the one before, and then only its
+// changed cells, so a slow terminal shows fewer frames rather than falling
+// behind. Any key ends it.
+class TerminalHost final : public HostBase {
+ public:
+  // The controlling terminal, or nullptr with what failed in `problem`.
+  static std::unique_ptr<TerminalHost> Open(ColourDepth depth, std::string& problem);
+
+  // Mode 13h clears the frame and takes over the terminal; text mode gives
+  // it back as it was.
+  void SetVideoMode(std::uint8_t mode) override;
+  // Sends the frame if the terminal is ready for it, waits out the frame's
+  // 1/70 s (less if a key comes) and tells whether a key can be read.
+  bool KeyWaiting() override;
+  // Reads one key, an escape sequence or UTF-8 character whole.
+  std::uint16_t TakeKey() override;
+
+ private:
+  explicit TerminalHost(ColourDepth depth) : depth_(depth) {}
+  void SendFrame();
+  void StartOver(int columns, int rows);
+  void Flush();
+  bool OutputDrained() const;
+  bool ByteArrives(int timeoutMs);
+
+  ColourDepth depth_;
+  TerminalSession session_;
+  bool showing_ = false;
+  bool cleared_ = false;
+  int columns_ = 0;
+  int rows_ = 0;
+  TerminalView view_;
+  TerminalPalette terminalPalette_{};
+  std::vector<CellColours> shownCells_;
+  std::vector<CellColours> nextCells_;
+  TerminalPen pen_;
+  std::string output_;
+  std::size_t outputSent_ = 0;
+  FramePacer pacer_;
+};
+
+}  // namespace cellwave
