@@ -8,9 +8,9 @@ namespace cellwave {
 void ReferenceStepGeneration(CellArea& area) {
   const auto work = area.Work();
   const auto shown = area.Shown();
-  std::copy(shown.begin(), shown.end(), work.begin());  // 1
+  std::copy(shown.begin(), shown.end(), work.begin());     // 1
   std::fill(shown.begin(), shown.end(), std::uint8_t{0});  // 2
-  for (int y = 1; y <= kGridHeight - 2; ++y) {              // 3
+  for (int y = 1; y <= kGridHeight - 2; ++y) {             // 3
     for (int x = 1; x <= kGridWidth - 2; ++x) {
       const std::uint8_t v = work[kGridWidth * y + x];
       if (v == 0) {

@@ -10,7 +10,7 @@ namespace cellwave {
 inline constexpr int kGridWidth = 160;
 inline constexpr int kGridHeight = 100;
 inline constexpr int kGridBytes = kGridWidth * kGridHeight;  // 16,000
-inline constexpr int kCellAreaBytes = 2 * kGridBytes;         // 32,000
+inline constexpr int kCellAreaBytes = 2 * kGridBytes;        // 32,000
 
 // `CellArea`: one contiguous block of two grids back to back, `work` (the
 // previous generation, read while a step runs) in bytes 0 to 15,999 and

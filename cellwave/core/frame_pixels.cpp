@@ -13,8 +13,8 @@ RgbPalette ToRgbPalette(const Dac& dac) {
   RgbPalette palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const auto& l = dac.Levels()[i];
-    palette[i] = (std::uint32_t{LevelToRgb8(l[0])} << 16) | (std::uint32_t{LevelToRgb8(l[1])} << 8) |
-                 std::uint32_t{LevelToRgb8(l[2])};
+    palette[i] = (std::uint32_t{LevelToRgb8(l[0])} << 16) |
+                 (std::uint32_t{LevelToRgb8(l[1])} << 8) | std::uint32_t{LevelToRgb8(l[2])};
   }
   return palette;
 }

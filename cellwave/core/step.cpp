@@ -10,7 +10,7 @@
 
 namespace cellwave {
 
-using step_internal::ClearBorders;
+using step_internal::ClearEdgeRows;
 using step_internal::CopyShownToWork;
 
 // How every variant computes the rule. For an interior cell at
@@ -51,6 +51,8 @@ void StepGenerationPortable(CellArea& area) {
     const std::uint8_t* c2 = c[(y + 1) % 3];
     const std::uint8_t* w = work + y * kGridWidth;
     std::uint8_t* out = shown + y * kGridWidth;
+    out[0] = 0;
+    out[kGridWidth - 1] = 0;
     for (int x = 1; x < kGridWidth - 1; ++x) {
       const unsigned s = unsigned{h0[x]} + h1[x] + h2[x];
       const unsigned rising = std::min(255u, s / 8 + 11);
@@ -59,28 +61,33 @@ void StepGenerationPortable(CellArea& area) {
       out[x] = static_cast<std::uint8_t>(v == 0 ? n : v == 255 ? 0 : rising);
     }
   }
-  ClearBorders(area);
+  ClearEdgeRows(area);
 }
 
 #if defined(CELLWAVE_HAVE_X86_STEPS)
 namespace {
 
-// One row's sums for 16 columns x to x + 15, 16-bit lanes split by parity:
-// lane i of `even` holds H(x + 2i), of `odd` H(x + 2i + 1). `count` holds C
-// per byte; `centre` the cells themselves.
+// The SIMD steps (this SSE2 one and the AVX2 one in step_avx2.cpp) walk the
+// field in blocks of 16 or 32 columns, 32-byte aligned, each block from row 0
+// down to row 99, so that a row's H and C stay in registers for the three
+// rows that use them. Within a block, H is kept in 16-bit lanes split by
+// parity: lane i of `even` holds H at column x + 2i, of `odd` at x + 2i + 1.
+// Two output rows are made per pass, sharing the sums of their middle rows.
+// Columns 0 and 159 are computed with the rest and then masked to 0.
+
 struct RowSse2 {
-  __m128i even, odd, count, centre;
+  __m128i even, odd;  // H
+  __m128i count;      // C, one byte per column
+  __m128i centre;     // the cells themselves
 };
 
-inline RowSse2 RowSumsSse2(const std::uint8_t* p) {
+// One row's sums from its cells one column to the left, in place and one
+// column to the right: word i of `mid` holds cells x + 2i (low byte) and
+// x + 2i + 1 (high byte), the low byte of `left`'s word i is cell x + 2i - 1
+// and the high byte of `right`'s word i is cell x + 2i + 2.
+inline RowSse2 RowSumsSse2(__m128i left, __m128i mid, __m128i right) {
   const __m128i lowByte = _mm_set1_epi16(0x00FF);
   const __m128i one = _mm_set1_epi8(1);
-  const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-  const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  // Word i of mid holds cells x + 2i (low byte) and x + 2i + 1 (high byte);
-  // the low byte of left's word i is cell x + 2i - 1, the high byte of
-  // right's word i is cell x + 2i + 2.
   const __m128i pair = _mm_add_epi16(_mm_and_si128(mid, lowByte), _mm_srli_epi16(mid, 8));
   RowSse2 row;
   row.even = _mm_add_epi16(pair, _mm_and_si128(left, lowByte));
@@ -91,49 +98,87 @@ inline RowSse2 RowSumsSse2(const std::uint8_t* p) {
   return row;
 }
 
-inline __m128i CombineSse2(const RowSse2& above, const RowSse2& row, const RowSse2& below) {
-  const __m128i max8 = _mm_set1_epi16(255);
-  const __m128i eleven = _mm_set1_epi8(11);
+inline RowSse2 LoadRowSse2(const std::uint8_t* cells) {
+  return RowSumsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells - 1)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(cells)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 1)));
+}
+
+// The sums of rows y and y + 1, which output rows y and y + 1 both use, the
+// bias of the rising rule added once for both.
+struct SharedSse2 {
+  __m128i even, odd, count;
+};
+
+inline SharedSse2 ShareSse2(const RowSse2& upper, const RowSse2& lower) {
+  const __m128i bias = _mm_set1_epi16(static_cast<short>(step_internal::kRisingBias));
+  return SharedSse2{_mm_add_epi16(_mm_add_epi16(upper.even, lower.even), bias),
+                    _mm_add_epi16(_mm_add_epi16(upper.odd, lower.odd), bias),
+                    _mm_add_epi8(upper.count, lower.count)};
+}
+
+// One output row from the shared sums, the third row's sums and the row's
+// own cells.
+inline __m128i FinishSse2(const SharedSse2& shared, const RowSse2& third, __m128i centre) {
+  const __m128i lowByte = _mm_set1_epi16(0x00FF);
   const __m128i zero = _mm_setzero_si128();
   const __m128i peak = _mm_set1_epi8(-1);
-  const __m128i sumEven = _mm_add_epi16(_mm_add_epi16(above.even, row.even), below.even);
-  const __m128i sumOdd = _mm_add_epi16(_mm_add_epi16(above.odd, row.odd), below.odd);
-  // min(255, S / 8) per parity, put back together as bytes, then + 11 with
-  // saturation: min(255, S / 8 + 11).
-  const __m128i eighthEven = _mm_min_epi16(_mm_srli_epi16(sumEven, 3), max8);
-  const __m128i eighthOdd = _mm_min_epi16(_mm_srli_epi16(sumOdd, 3), max8);
-  const __m128i rising =
-      _mm_adds_epu8(_mm_or_si128(eighthEven, _mm_slli_epi16(eighthOdd, 8)), eleven);
-  const __m128i count = _mm_add_epi8(_mm_add_epi8(above.count, row.count), below.count);
-  const __m128i isQuiet = _mm_cmpeq_epi8(row.centre, zero);
-  const __m128i isPeak = _mm_cmpeq_epi8(row.centre, peak);
+  const __m128i biasedEven = _mm_adds_epu16(shared.even, third.even);
+  const __m128i biasedOdd = _mm_adds_epu16(shared.odd, third.odd);
+  const __m128i rising = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(biasedEven, 3), lowByte),
+                                      _mm_andnot_si128(lowByte, _mm_slli_epi16(biasedOdd, 5)));
+  const __m128i count = _mm_add_epi8(shared.count, third.count);
+  const __m128i isQuiet = _mm_cmpeq_epi8(centre, zero);
+  const __m128i isPeak = _mm_cmpeq_epi8(centre, peak);
   return _mm_or_si128(_mm_and_si128(isQuiet, count),
                       _mm_andnot_si128(_mm_or_si128(isQuiet, isPeak), rising));
+}
+
+// Rows 1 to 98 of the block at column x; `top` holds row 0's sums.
+template <bool kBorderBlock>
+void StepBlockSse2(const std::uint8_t* work, std::uint8_t* shown, int x, RowSse2 top,
+                   __m128i keep) {
+  RowSse2 above = top;
+  RowSse2 row = LoadRowSse2(work + kGridWidth + x);
+  for (int y = 1; y < kGridHeight - 1; y += 2) {
+    // Row y is finished before row y + 2 is loaded, which keeps the values
+    // alive at one time within the 16 vector registers.
+    const RowSse2 below = LoadRowSse2(work + (y + 1) * kGridWidth + x);
+    const SharedSse2 shared = ShareSse2(row, below);
+    __m128i first = FinishSse2(shared, above, row.centre);
+    if constexpr (kBorderBlock) first = _mm_and_si128(first, keep);
+    _mm_store_si128(reinterpret_cast<__m128i*>(shown + y * kGridWidth + x), first);
+    const RowSse2 next = LoadRowSse2(work + (y + 2) * kGridWidth + x);
+    __m128i second = FinishSse2(shared, next, below.centre);
+    if constexpr (kBorderBlock) second = _mm_and_si128(second, keep);
+    _mm_store_si128(reinterpret_cast<__m128i*>(shown + (y + 1) * kGridWidth + x), second);
+    above = below;
+    row = next;
+  }
 }
 
 }  // namespace
 
 void StepGenerationSse2(CellArea& area) {
+  constexpr int kBlock = 16;
+  constexpr int kLastBlock = kGridWidth - kBlock;
   CopyShownToWork(area);
   const std::uint8_t* work = area.bytes.data();
   std::uint8_t* shown = area.bytes.data() + kGridBytes;
-  // Columns 1 to 158 in blocks of 16; the last block overlaps the one before
-  // it (143 to 158) so that no load leaves the row.
-  static constexpr int kStarts[] = {1, 17, 33, 49, 65, 81, 97, 113, 129, 143};
-  for (const int x : kStarts) {
-    const std::uint8_t* column = work + x;
-    std::uint8_t* out = shown + x;
-    RowSse2 above = RowSumsSse2(column);
-    RowSse2 row = RowSumsSse2(column + kGridWidth);
-    for (int y = 1; y < kGridHeight - 1; ++y) {
-      const RowSse2 below = RowSumsSse2(column + (y + 1) * kGridWidth);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * kGridWidth),
-                       CombineSse2(above, row, below));
-      above = row;
-      row = below;
-    }
+  const std::uint8_t* mask = step_internal::kBorderColumnMask.data();
+  const step_internal::FirstLeft firstLeft(work);
+  StepBlockSse2<true>(work, shown, 0,
+                      RowSumsSse2(_mm_load_si128(reinterpret_cast<const __m128i*>(firstLeft.bytes)),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(work)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + 1))),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+  for (int x = kBlock; x < kLastBlock; x += kBlock) {
+    StepBlockSse2<false>(work, shown, x, LoadRowSse2(work + x), _mm_setzero_si128());
   }
-  ClearBorders(area);
+  StepBlockSse2<true>(work, shown, kLastBlock, LoadRowSse2(work + kLastBlock),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                          mask + step_internal::kBorderColumnMask.size() - kBlock)));
+  ClearEdgeRows(area);
 }
 
 #endif  // CELLWAVE_HAVE_X86_STEPS

@@ -66,8 +66,8 @@ void FakePlatform::Exit(std::uint8_t code) {
 }
 
 int FakePlatform::Count(Call call) const {
-  return static_cast<int>(
-      std::count_if(events.begin(), events.end(), [call](const Event& e) { return e.call == call; }));
+  return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                        [call](const Event& e) { return e.call == call; }));
 }
 
 int FakePlatform::FirstIndexOf(Call call) const {

@@ -15,8 +15,16 @@ namespace cellwave::testing {
 // script and keeps a copy of the field as it stood at each KeyWaiting call.
 class FakePlatform : public Platform {
  public:
-  enum class Call { ReadTickCount, SetVideoMode, WriteDacIndex, WriteDacData, Frame,
-                    KeyWaiting, TakeKey, Exit };
+  enum class Call {
+    ReadTickCount,
+    SetVideoMode,
+    WriteDacIndex,
+    WriteDacData,
+    Frame,
+    KeyWaiting,
+    TakeKey,
+    Exit
+  };
   struct Event {
     Call call;
     int value;  // the mode, index, level, exit code, key or answer; else 0
