@@ -390,8 +390,8 @@ void TerminalPlatform::Show() {
     if (!noticeShown_) {
       const bool utf8 = renderer_.glyphMode() == GlyphMode::kUtf8;
       WriteTerminal("\x1b[0m\x1b[H\x1b[2J versemill needs a terminal of at least " +
-                    SizeText(kColumns, kRows, utf8) + "; this one is " +
-                    SizeText(columns_, rows_, utf8) + ".\r\n Make it larger to go on.");
+                    SizeText(kColumns, kRows, utf8) + ";\r\n this one is " +
+                    SizeText(columns_, rows_, utf8) + ". Make it larger to go on.");
       noticeShown_ = true;
       renderer_.Invalidate();
     }
