@@ -27,8 +27,8 @@ void ShowTitle(const SongView& song, PlayerPlatform& platform) {
 
 void SetSpeaker(PlayerPlatform& platform, bool on) {
   const std::uint8_t control = platform.InPort(kSystemControlPort);
-  platform.OutPort(kSystemControlPort,
-                   on ? control | kSpeakerBits : control & static_cast<std::uint8_t>(~kSpeakerBits));
+  platform.OutPort(kSystemControlPort, on ? control | kSpeakerBits
+                                          : control & static_cast<std::uint8_t>(~kSpeakerBits));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "host/terminal_text.h"
 
 namespace tuneplay {
@@ -15,6 +17,8 @@ volatile sig_atomic_t modeSaved = 0;
 volatile sig_atomic_t colourFd = -1;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Which of them got the handler; one ignored on entry stays ignored.
+bool handled[std::size(kSignals)] = {};
 
 // Only async-signal-safe calls: it also runs inside the signal handlers.
 void Restore() {
@@ -45,18 +49,25 @@ TerminalSession::TerminalSession() {
     modeSaved = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = RestoreAndDie;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (const int signalNumber : kSignals) sigaction(signalNumber, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction before {};
+    sigaction(kSignals[i], nullptr, &before);
+    handled[i] = before.sa_handler != SIG_IGN;
+    if (handled[i]) sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 TerminalSession::~TerminalSession() {
-  struct sigaction original{};
+  struct sigaction original {};
   original.sa_handler = SIG_DFL;
   sigemptyset(&original.sa_mask);
-  for (const int signalNumber : kSignals) sigaction(signalNumber, &original, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    if (handled[i]) sigaction(kSignals[i], &original, nullptr);
+  }
   Restore();
   modeSaved = 0;
   colourFd = -1;

@@ -4,9 +4,10 @@ namespace tuneplay {
 
 // The terminal for the length of a run. When standard input is a terminal it
 // goes into no-echo, non-canonical mode, Enter kept as 13 (signal keys stay
-// on, so Ctrl-C still ends the program); the colours set on the screen are reset at the end. Both
-// are undone on every way out: the end of the run, and SIGINT, SIGTERM and
-// SIGHUP, after which the program still dies by that signal.
+// on, so Ctrl-C still ends the program); the colours set on the screen are
+// reset at the end. Both are undone on every way out: the end of the run,
+// and SIGINT, SIGTERM and SIGHUP, after which the program still dies by that
+// signal (unless it was ignored on entry, as in a background job).
 class TerminalSession {
  public:
   TerminalSession();

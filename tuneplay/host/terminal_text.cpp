@@ -27,19 +27,23 @@ std::string CursorSequence(int row, int column) {
   return text;
 }
 
-std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn,
-                                int bottomRow, int rightColumn) {
+std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn, int bottomRow,
+                                int rightColumn) {
   std::string out = AttributeSequence(attribute);
   if (topRow == 0 && leftColumn == 0 && bottomRow >= kScreenRows - 1 &&
       rightColumn >= kScreenColumns - 1) {
     return out + "\x1b[2J";
   }
-  out += "\x1b" "7";  // keep the cursor
+  out +=
+      "\x1b"
+      "7";  // keep the cursor
   for (int row = topRow; row <= bottomRow; ++row) {
     out += CursorSequence(row, leftColumn);
     out.append(static_cast<std::size_t>(rightColumn - leftColumn + 1), ' ');
   }
-  return out + "\x1b" "8";
+  return out +
+         "\x1b"
+         "8";
 }
 
 std::string ScreenText::Write(std::span<const std::uint8_t> text) {

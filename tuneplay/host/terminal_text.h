@@ -19,8 +19,8 @@ std::string AttributeSequence(std::uint8_t attribute);
 // stay on for the text written next, as the PC's cells keep their attribute;
 // the cursor stays. The whole 80 x 25 screen clears the whole terminal,
 // whatever its size.
-std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn,
-                                int bottomRow, int rightColumn);
+std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColumn, int bottomRow,
+                                int rightColumn);
 
 std::string CursorSequence(int row, int column);
 

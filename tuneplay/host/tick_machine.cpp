@@ -1,33 +1,45 @@
 #include "host/tick_machine.h"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <chrono>
-
 #include "host/steady_clock.h"
 
 namespace tuneplay {
 
-LinuxDelayMachine::LinuxDelayMachine() {
+LinuxDelayMachine::LinuxDelayMachine() : startNs_(SteadyNowNs()) {
   vector_.Place(BiosTickHandler::kAddress, bios_);
   vector_.Write(VectorWord::kOffset, BiosTickHandler::kAddress.offset);
   vector_.Write(VectorWord::kSegment, BiosTickHandler::kAddress.segment);
-  tick_ = std::thread([this] { TickLoop(); });
 }
 
-LinuxDelayMachine::~LinuxDelayMachine() {
-  {
-    const std::lock_guard lock(stopMutex_);
-    stopping_ = true;
+void LinuxDelayMachine::TakeTicksUpTo(std::int64_t timeNs) {
+  while (interruptsEnabled_ && startNs_ + TickMomentNs(nextTick_) <= timeNs) {
+    ++nextTick_;
+    // The handler runs with interrupts off, as in the interrupt itself.
+    interruptsEnabled_ = false;
+    vector_.EnterCurrent();
+    interruptsEnabled_ = true;
   }
-  stopSignal_.notify_one();
-  tick_.join();
 }
 
-void LinuxDelayMachine::PlaceCode(FarPointer at, TickCode& code) {
-  const std::lock_guard lock(interrupts_);
-  vector_.Place(at, code);
+void LinuxDelayMachine::TakeTicksNow() { TakeTicksUpTo(SteadyNowNs()); }
+
+std::uint16_t LinuxDelayMachine::ReadVectorWord(VectorWord word) {
+  TakeTicksNow();
+  return vector_.Read(word);
+}
+
+void LinuxDelayMachine::WriteVectorWord(VectorWord word, std::uint16_t value) {
+  TakeTicksNow();
+  vector_.Write(word, value);
+}
+
+void LinuxDelayMachine::DisableInterrupts() {
+  TakeTicksNow();
+  interruptsEnabled_ = false;
+}
+
+void LinuxDelayMachine::EnableInterrupts() {
+  interruptsEnabled_ = true;
+  TakeTicksNow();
 }
 
 void LinuxDelayMachine::LoopPass() {
@@ -36,24 +48,7 @@ void LinuxDelayMachine::LoopPass() {
   passDeadlineNs_ += kPassStepNs;
   while (SteadyNowNs() < passDeadlineNs_) {
   }
-}
-
-void LinuxDelayMachine::TickLoop() {
-  // Signals are the main thread's business: the terminal is restored there.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-
-  const auto start = std::chrono::steady_clock::now();
-  for (std::int64_t k = 1;; ++k) {
-    {
-      std::unique_lock lock(stopMutex_);
-      const auto moment = start + std::chrono::nanoseconds(TickMomentNs(k));
-      if (stopSignal_.wait_until(lock, moment, [this] { return stopping_; })) return;
-    }
-    const std::lock_guard interruptsOff(interrupts_);
-    vector_.EnterCurrent();
-  }
+  TakeTicksUpTo(passDeadlineNs_);
 }
 
 }  // namespace tuneplay

@@ -57,8 +57,8 @@ TEST(DelayMs, WaitsUpTo1000Units) {
     std::uint16_t asked;
     std::int64_t units;
   };
-  for (const Case c : {Case{1, 1}, Case{999, 999}, Case{1000, 1000}, Case{1001, 1000},
-                       Case{65535, 1000}}) {
+  for (const Case c :
+       {Case{1, 1}, Case{999, 999}, Case{1000, 1000}, Case{1001, 1000}, Case{65535, 1000}}) {
     VirtualMachine machine;
     Delay delay(machine);
     delay.DelayMs(0);

@@ -28,8 +28,8 @@ class FakePlayerPlatform : public PlayerPlatform, public MillisecondDelay {
     Record("in %02X", port);
     return systemControl;
   }
-  void BlankWindow(std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
-                   std::uint8_t bottom, std::uint8_t right) override {
+  void BlankWindow(std::uint8_t attribute, std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
+                   std::uint8_t right) override {
     Record("blank %02X %d %d %d %d", attribute, top, left, bottom, right);
   }
   void SetCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column) override {

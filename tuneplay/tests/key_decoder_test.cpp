@@ -28,7 +28,10 @@ TEST(DecodeTerminalKey, GivesThePcCodes) {
       {"shift cursor right", "\x1b[1;2C", true, 0, 6},
       {"an unfinished sequence, more may come", "\x1b[1;", true, -1, 0},
       {"an unfinished sequence, nothing more", "\x1b[1;", false, 0, 4},
-      {"Alt and a letter", "\x1b" "a", true, 0, 2},
+      {"Alt and a letter",
+       "\x1b"
+       "a",
+       true, 0, 2},
       {"Esc pressed twice", "\x1b\x1b", true, 27, 1},
       {"a byte above 127", "\xe9", true, 0xE9, 1},
   };

@@ -29,17 +29,18 @@ std::vector<BadBlock> BadBlocks() {
   return {
       {"no block at all", {}, 0, ""},
       {"info fields cut short", CutTo(BuildBlock({.showText = 1, .noteCount = 5}), 12), 0, ""},
-      {"line count 0 with show-text 1",
-       BuildBlock({.showText = 1, .lineCount = 0, .notes = two}), 2, ""},
+      {"line count 0 with show-text 1", BuildBlock({.showText = 1, .lineCount = 0, .notes = two}),
+       2, ""},
       {"note count 0", BuildBlock({.repeatFlag = 1, .noteCount = 0, .notes = two}), 0, ""},
       // The line is shown on to the next "$" in the block, as the DOS call
       // would; the next line begins after the 81 bytes searched.
       {"a line with no dollar in 81 bytes",
-       BuildBlock({.showText = 1, .lineCount = 2, .lines = {std::string(90, 'x'), "y"}, .notes = two}),
+       BuildBlock(
+           {.showText = 1, .lineCount = 2, .lines = {std::string(90, 'x'), "y"}, .notes = two}),
        2, std::string(90, 'x') + std::string(9, 'x')},
       {"a line running off the end",
-       CutTo(BuildBlock({.showText = 1, .lineCount = 255, .lines = {std::string(30, 'z')}}), 30),
-       0, std::string(16, 'z')},
+       CutTo(BuildBlock({.showText = 1, .lineCount = 255, .lines = {std::string(30, 'z')}}), 30), 0,
+       std::string(16, 'z')},
       {"fewer note bytes than the count asks for",
        CutTo(BuildBlock({.noteCount = 9, .notes = two}), 14 + 6 + 6 + 5), 2, ""},
   };

@@ -10,10 +10,10 @@ TEST(Pitch, NoteNamesGiveEqualTemperedDivisors) {
     const char* name;
     int divisor;
   };
-  for (const Case c : {Case{"C4", 4561}, Case{"A4", 2712}, Case{"D7", 508}, Case{"C6", 1140},
-                       Case{"C5", 2280}, Case{"F#5", 1612}, Case{"Gb5", 1612}, Case{"Bb4", 2560},
-                       Case{"A#4", 2560}, Case{"B#3", 4561}, Case{"Cb5", 2416}, Case{"C1", 36485},
-                       Case{"B9", 75}}) {
+  for (const Case c :
+       {Case{"C4", 4561}, Case{"A4", 2712}, Case{"D7", 508}, Case{"C6", 1140}, Case{"C5", 2280},
+        Case{"F#5", 1612}, Case{"Gb5", 1612}, Case{"Bb4", 2560}, Case{"A#4", 2560},
+        Case{"B#3", 4561}, Case{"Cb5", 2416}, Case{"C1", 36485}, Case{"B9", 75}}) {
     const auto divisor = DivisorOfNoteName(c.name);
     ASSERT_TRUE(divisor) << c.name;
     EXPECT_EQ(*divisor, c.divisor) << c.name;

@@ -10,9 +10,9 @@
 namespace tuneplay {
 namespace {
 
-using ::testing::ElementsAre;
 using testing::BlockFields;
 using testing::BuildBlock;
+using ::testing::ElementsAre;
 using testing::FakePlayerPlatform;
 
 std::uint8_t Play(const std::vector<std::uint8_t>& bytes, FakePlayerPlatform& fake) {
@@ -23,9 +23,9 @@ TEST(Player, OneNoteWritesThePortsInOrder) {
   FakePlayerPlatform fake;
   const auto bytes = BuildBlock({.keyAbort = 1, .notes = {{0x1234, 22, 7}}});
   EXPECT_EQ(Play(bytes, fake), 0);
-  EXPECT_THAT(fake.calls, ElementsAre("out 43 B6", "out 42 34", "out 42 12", "in 61", "out 61 33",
-                                      "delay 22", "in 61", "out 61 30", "status", "delay 7",
-                                      "exit 0"));
+  EXPECT_THAT(fake.calls,
+              ElementsAre("out 43 B6", "out 42 34", "out 42 12", "in 61", "out 61 33", "delay 22",
+                          "in 61", "out 61 30", "status", "delay 7", "exit 0"));
 }
 
 TEST(Player, SpeakerBitsLeaveTheOtherBitsAlone) {
@@ -43,15 +43,16 @@ TEST(Player, AWaitingKeyEndsAfterTheToneWithItsCode) {
     const char* exit;
   };
   // Esc, a, Enter, and a cursor key, which reads as 0.
-  for (const Case c : {Case{27, "exit 27"}, Case{97, "exit 97"}, Case{13, "exit 13"},
-                       Case{0, "exit 0"}}) {
+  for (const Case c :
+       {Case{27, "exit 27"}, Case{97, "exit 97"}, Case{13, "exit 13"}, Case{0, "exit 0"}}) {
     FakePlayerPlatform fake;
     fake.keys = {c.key, 'z'};
     const auto bytes = BuildBlock({.keyAbort = 1, .notes = {{1140, 66, 1}, {2280, 22, 1}}});
     EXPECT_EQ(Play(bytes, fake), c.key);
     // The first tone in full, the speaker off, then the key; no pause.
-    EXPECT_THAT(fake.calls, ElementsAre("out 43 B6", "out 42 74", "out 42 04", "in 61", "out 61 33",
-                                        "delay 66", "in 61", "out 61 30", "status", "read", c.exit));
+    EXPECT_THAT(fake.calls,
+                ElementsAre("out 43 B6", "out 42 74", "out 42 04", "in 61", "out 61 33", "delay 66",
+                            "in 61", "out 61 30", "status", "read", c.exit));
     EXPECT_EQ(fake.keys.size(), 1u);
   }
 }
@@ -68,12 +69,12 @@ TEST(Player, KeysAreIgnoredWithKeyAbortZero) {
 
 TEST(Player, ShowsTheTitleOnAClearedScreenAtRow8) {
   FakePlayerPlatform fake;
-  const auto bytes = BuildBlock({.showText = 1, .lines = {"one", "", "three"},
-                                 .notes = {{100, 1, 1}}});
+  const auto bytes =
+      BuildBlock({.showText = 1, .lines = {"one", "", "three"}, .notes = {{100, 1, 1}}});
   Play(bytes, fake);
   EXPECT_THAT(std::vector(fake.calls.begin(), fake.calls.begin() + 6),
-              ElementsAre("blank 07 0 0 24 79", "cursor 0 8 0", "text one", "text ",
-                          "text three", "out 43 B6"));
+              ElementsAre("blank 07 0 0 24 79", "cursor 0 8 0", "text one", "text ", "text three",
+                          "out 43 B6"));
 }
 
 TEST(Player, LeavesTheScreenAloneWithShowTextNotOne) {
@@ -111,8 +112,7 @@ TEST(Player, OnTheVirtualMachineTheBoxStandsOnRows8To10) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const bool inBox = row >= 8 && row <= 10;
-      const std::uint8_t expected =
-          inBox ? static_cast<std::uint8_t>(lines[row - 8][column]) : ' ';
+      const std::uint8_t expected = inBox ? static_cast<std::uint8_t>(lines[row - 8][column]) : ' ';
       ASSERT_EQ(screen[row][column], (VirtualMachine::Cell{expected, 0x07}))
           << row << "," << column;
     }
@@ -123,7 +123,8 @@ TEST(Player, OnTheVirtualMachineTheBoxStandsOnRows8To10) {
 
 TEST(Player, FortyCharacterLinesShareARow) {
   VirtualMachine machine;
-  const auto bytes = BuildBlock({.showText = 1, .lines = {std::string(40, 'a'), std::string(40, 'b')},
+  const auto bytes = BuildBlock({.showText = 1,
+                                 .lines = {std::string(40, 'a'), std::string(40, 'b')},
                                  .notes = {{100, 0, 0}}});
   PlayOnVirtualMachine(SongView(bytes), machine);
   EXPECT_EQ(machine.ScreenCells()[8][39].character, 'a');

@@ -18,7 +18,8 @@ class NumberOfPlays : public ::testing::TestWithParam<PlaysCase> {};
 TEST_P(NumberOfPlays, FollowsTheRepeatFields) {
   const PlaysCase c = GetParam();
   testing::FakePlayerPlatform fake;
-  const auto bytes = testing::BuildBlock({.repeatFlag = c.repeatFlag, .repeatCount = c.repeatCount,
+  const auto bytes = testing::BuildBlock({.repeatFlag = c.repeatFlag,
+                                          .repeatCount = c.repeatCount,
                                           .notes = {{1000, 1, 2}, {2000, 3, 4}}});
   EXPECT_EQ(RunPlayer(SongView(bytes), fake, fake), 0);
   EXPECT_EQ(fake.Tones(), 2 * c.plays);

@@ -22,8 +22,8 @@ TEST(SongBlock, ThreeFullLinesPutTheNotesAt257) {
 }
 
 TEST(SongBlock, AShortLineEndsAtItsDollar) {
-  const auto bytes = BuildBlock(
-      {.showText = 1, .lines = {"0123456789", "ab"}, .notes = {{100, 1, 1}}});
+  const auto bytes =
+      BuildBlock({.showText = 1, .lines = {"0123456789", "ab"}, .notes = {{100, 1, 1}}});
   const SongView song(bytes);
   EXPECT_EQ(FindLineEnd(song, kTextAt), kTextAt + 10);
   EXPECT_EQ(FindLineEnd(song, kTextAt + 11), kTextAt + 13);
@@ -32,8 +32,7 @@ TEST(SongBlock, AShortLineEndsAtItsDollar) {
 
 TEST(SongBlock, ShowTextOtherThanOneReadsNotesAt14WhateverTheLineCount) {
   for (const std::uint8_t flag : {0, 2, 0xFF}) {
-    const auto bytes =
-        BuildBlock({.showText = flag, .lineCount = 3, .notes = {{508, 22, 1}}});
+    const auto bytes = BuildBlock({.showText = flag, .lineCount = 3, .notes = {{508, 22, 1}}});
     const SongView song(bytes);
     EXPECT_EQ(FindNoteStart(song), kTextAt) << int{flag};
     EXPECT_EQ(song.NoteAt(kTextAt).divisor, 508);
@@ -54,8 +53,8 @@ TEST(SongBlock, NoteDataBeyond64KbIsAllThere) {
 }
 
 TEST(SongBlock, FieldsAreLittleEndianAndTheEndReadsAsZero) {
-  const auto bytes = BuildBlock({.showText = 1, .keyAbort = 2, .repeatFlag = 3,
-                                 .repeatCount = 4, .noteCount = 0x01DE});
+  const auto bytes = BuildBlock(
+      {.showText = 1, .keyAbort = 2, .repeatFlag = 3, .repeatCount = 4, .noteCount = 0x01DE});
   const SongView song(bytes);
   EXPECT_EQ(song.NoteCount(), 0x01DE);
   EXPECT_EQ(song.KeyAbortFlag(), 2);

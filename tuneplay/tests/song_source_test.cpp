@@ -35,10 +35,16 @@ std::vector<std::string> EveryByteLines() {
 
 TEST(SongSource, OddButValidBlocksSurviveTheRoundTrip) {
   const std::vector<std::vector<std::uint8_t>> blocks = {
-      BuildBlock({.showText = 1, .keyAbort = 1, .lines = tuneplay::testing::TitleBoxLines(),
+      BuildBlock({.showText = 1,
+                  .keyAbort = 1,
+                  .lines = tuneplay::testing::TitleBoxLines(),
                   .notes = {{1140, 66, 1}, {2280, 22, 1}}}),
-      BuildBlock({.showText = 2, .lineCount = 7, .keyAbort = 9, .repeatFlag = 3,
-                  .repeatCount = 0, .notes = {{0, 0, 0}, {65535, 1001, 65535}}}),
+      BuildBlock({.showText = 2,
+                  .lineCount = 7,
+                  .keyAbort = 9,
+                  .repeatFlag = 3,
+                  .repeatCount = 0,
+                  .notes = {{0, 0, 0}, {65535, 1001, 65535}}}),
       BuildBlock({.showText = 0xFF, .notes = {{4560, 1000, 2}}}),
       BuildBlock({.showText = 1, .lines = EveryByteLines(), .notes = {{508, 5, 5}}}),
       BuildBlock({.showText = 1, .lines = {"", "", std::string(80, '"')}, .notes = {{1, 2, 3}}}),
@@ -46,7 +52,10 @@ TEST(SongSource, OddButValidBlocksSurviveTheRoundTrip) {
   for (const auto& block : blocks) EXPECT_EQ(RoundTrip(block), block);
 
   auto marked = BuildBlock({.notes = {{100, 1, 1}}});
-  std::copy_n("\x00$\"\\\xFF" "ab", 7, marked.begin());
+  std::copy_n(
+      "\x00$\"\\\xFF"
+      "ab",
+      7, marked.begin());
   EXPECT_EQ(RoundTrip(marked), marked);
 }
 
@@ -55,8 +64,10 @@ TEST(SongSource, RandomValidBlocksSurviveTheRoundTrip) {
   const auto byte = [&] { return static_cast<std::uint8_t>(random()); };
   const auto word = [&] { return static_cast<std::uint16_t>(random()); };
   for (int round = 0; round < 200; ++round) {
-    BlockFields fields{.showText = static_cast<std::uint8_t>(random() % 3), .keyAbort = byte(),
-                       .repeatFlag = byte(), .repeatCount = byte()};
+    BlockFields fields{.showText = static_cast<std::uint8_t>(random() % 3),
+                       .keyAbort = byte(),
+                       .repeatFlag = byte(),
+                       .repeatCount = byte()};
     if (fields.showText == 1) {
       for (int line = 0, lines = 1 + random() % 5; line < lines; ++line) {
         std::string text;
@@ -88,7 +99,9 @@ TEST(SongSource, ReadsNamesNumbersEscapesAndComments) {
       "4561 65535 0 ; the same pitch as a divisor\n");
   ASSERT_FALSE(song.error) << song.error->message;
   const std::vector<std::uint8_t> expected =
-      BuildBlock({.showText = 1, .repeatFlag = 1, .lines = {"\xC9\x01\\\"\xFF;"},
+      BuildBlock({.showText = 1,
+                  .repeatFlag = 1,
+                  .lines = {"\xC9\x01\\\"\xFF;"},
                   .notes = {{4561, 1, 2}, {4561, 65535, 0}}});
   EXPECT_EQ(song.block, expected);
 }

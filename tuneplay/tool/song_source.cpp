@@ -203,9 +203,8 @@ class Parser {
         return Format("%s is stated twice (first on line %d)", keyword.c_str(),
                       fields_[field].line);
       }
-      const auto value = tokens.size() == 2 && !tokens[1].quoted
-                             ? ParseNumber(tokens[1].text, 255)
-                             : std::nullopt;
+      const auto value =
+          tokens.size() == 2 && !tokens[1].quoted ? ParseNumber(tokens[1].text, 255) : std::nullopt;
       if (!value) return keyword + " takes one number from 0 to 255";
       fields_[field] = {static_cast<std::uint8_t>(*value), lineNumber};
       return std::nullopt;
@@ -264,9 +263,9 @@ class Parser {
         return Failure(showText.line, "show-text 1 needs from 1 to 255 title lines");
       }
       if (fields_[kLineCount].line != 0 && lineCount != titles_.size()) {
-        return Failure(fields_[kLineCount].line,
-                       Format("line-count %d, but there are %zu title lines", lineCount,
-                              titles_.size()));
+        return Failure(
+            fields_[kLineCount].line,
+            Format("line-count %d, but there are %zu title lines", lineCount, titles_.size()));
       }
       lineCount = static_cast<std::uint8_t>(titles_.size());
     } else if (!titles_.empty()) {
@@ -346,7 +345,8 @@ std::string WriteSongSource(std::span<const std::uint8_t> block) {
   const std::string_view marker(reinterpret_cast<const char*>(block.data()), kMarkerSize);
   if (marker != kDefaultMarker) out += "marker " + Quote(marker) + "\n";
   out += Format("show-text %d\n", song.ShowTextFlag());
-  if (!song.ShowsText() && song.LineCount() != 0) out += Format("line-count %d\n", song.LineCount());
+  if (!song.ShowsText() && song.LineCount() != 0)
+    out += Format("line-count %d\n", song.LineCount());
   out += Format("key-abort %d\nrepeat %d\nrepeat-count %d\n", song.KeyAbortFlag(),
                 song.RepeatFlag(), song.RepeatCount());
   if (song.ShowsText()) {

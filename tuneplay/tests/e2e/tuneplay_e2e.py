@@ -166,15 +166,45 @@ def test_show_text_0_touches_nothing():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_without_terminal(stdin_bytes):
-    start = time.monotonic()
-    child = subprocess.run([TUNEPLAY], input=stdin_bytes, capture_output=True, env=ENV,
-                           start_new_session=True, timeout=60)
-    return child, time.monotonic() - start
+def test_tunesmith():
+    work = tempfile.mkdtemp(prefix="tuneplay-e2e-")
+    try:
+        source = os.path.join(work, "song.tune")
+        read = subprocess.run([TUNESMITH, "source", TUNEPLAY, source], env=ENV)
+        check(read.returncode == 0, "tunesmith reads the shipped program back into source")
+        again = os.path.join(work, "again")
+        subprocess.run([TUNESMITH, "build", source, TUNEPLAY, again], env=ENV)
+        check(open(again, "rb").read() == open(TUNEPLAY, "rb").read(),
+              "built again from that source, the program is the same byte for byte")
+
+        bad = os.path.join(work, "bad.tune")
+        with open(bad, "w") as f:
+            f.write("show-text 1\ntitle \"ok\"\ntitle \"" + "x" * 81 + "\"\nnotes\nC4 1 1\n")
+        out = os.path.join(work, "never")
+        failed = subprocess.run([TUNESMITH, "build", bad, TUNEPLAY, out], capture_output=True,
+                                text=True, env=ENV)
+        check(failed.returncode == 1, f"a bad source fails with exit code 1 ({failed.returncode})")
+        check(failed.stderr.startswith(bad + ":3: "), f"... naming its line: {failed.stderr!r}")
+        check(not os.path.exists(out), "... and writes no program")
+
+        wav = os.path.join(work, "song.wav")
+        rendered = subprocess.run([TUNESMITH, "wav", TUNEPLAY, wav], env=ENV)
+        with open(wav, "rb") as f:
+            header = f.read(44)
+        seconds = (os.path.getsize(wav) - 44) / (48000 * 2)
+        check(rendered.returncode == 0 and header[:4] == b"RIFF" and header[8:12] == b"WAVE",
+              "tunesmith wav writes a WAV file")
+        check(SONG_SECONDS + 0.05 < seconds < SONG_SECONDS + 0.2,
+              f"... as long as one play and the calibration ({seconds:.2f} s)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def test_key_from_a_pipe():
-    child, seconds = run_without_terminal(b"a")
+    start = time.monotonic()
+    child = subprocess.run([TUNEPLAY], input=b"a", capture_output=True, env=ENV,
+                           start_new_session=True, timeout=60)
+    seconds = time.monotonic() - start
     check(child.returncode == 97, f"printf a | tuneplay ends with 97 (is {child.returncode})")
     check(seconds < 1.5, f"... after the first tone ({seconds:.2f} s)")
     check("Happy New Year!" in child.stdout.decode("utf-8"), "the title goes to standard output")
@@ -197,7 +227,7 @@ def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--pane-runner":
         pane_runner(sys.argv[2], sys.argv[3])
         return 0
-    for test in (test_key_from_a_pipe, test_title_box_and_esc, test_keys_in_the_pane,
+    for test in (test_tunesmith, test_key_from_a_pipe, test_title_box_and_esc, test_keys_in_the_pane,
                  test_ctrl_c_restores_the_terminal, test_show_text_0_touches_nothing,
                  test_end_of_input_plays_to_the_end):
         print(f"-- {test.__name__}", flush=True)
