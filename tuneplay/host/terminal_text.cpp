@@ -10,6 +10,9 @@ namespace {
 
 // The PC's colour numbers (blue = 1, red = 4) in the terminal's (red = 1).
 constexpr std::array<int, 8> kTerminalColour = {0, 4, 2, 6, 1, 5, 3, 7};
+// Esc 7 and Esc 8 (octal escapes, as a hex one would take the digit in).
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
 
 }  // namespace
 
@@ -34,16 +37,12 @@ std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColu
       rightColumn >= kScreenColumns - 1) {
     return out + "\x1b[2J";
   }
-  out +=
-      "\x1b"
-      "7";  // keep the cursor
+  out += kSaveCursor;
   for (int row = topRow; row <= bottomRow; ++row) {
     out += CursorSequence(row, leftColumn);
     out.append(static_cast<std::size_t>(rightColumn - leftColumn + 1), ' ');
   }
-  return out +
-         "\x1b"
-         "8";
+  return out.append(kRestoreCursor);
 }
 
 std::string ScreenText::Write(std::span<const std::uint8_t> text) {

@@ -38,9 +38,7 @@ TEST(TerminalSequences, ClearTheScreenAndPlaceTheCursor) {
   EXPECT_EQ(AttributeSequence(0x1E), "\x1b[0;93;44m");
   EXPECT_EQ(BlankWindowSequence(0x07, 0, 0, 24, 79), "\x1b[0;37;40m\x1b[2J");
   EXPECT_EQ(BlankWindowSequence(0x07, 2, 5, 3, 7),
-            "\x1b[0;37;40m\x1b"
-            "7\x1b[3;6H   \x1b[4;6H   \x1b"
-            "8");
+            "\x1b[0;37;40m\0337\x1b[3;6H   \x1b[4;6H   \0338");
   EXPECT_EQ(CursorSequence(8, 0), "\x1b[9;1H");
 }
 
