@@ -1,6 +1,7 @@
 // tuneplay: plays the song block behind its own executable image.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -35,6 +36,9 @@ std::span<const std::uint8_t> OwnSongBlock(std::vector<std::uint8_t>& image) {
 
 int main() {
   using namespace tuneplay;
+  // A reader of standard output that goes away does not end the song: the
+  // title's write fails and the program plays on, as DOS would.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::uint8_t> image;
   const SongView song(OwnSongBlock(image));
 
