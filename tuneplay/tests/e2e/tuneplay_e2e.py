@@ -104,9 +104,9 @@ def test_title_box_and_esc():
         check(all(row(r)[:30].strip() == "" and row(r)[49:].strip() == "" for r in (8, 9, 10)),
               "nothing beside the box")
         check(pane.cursor() == (11, 0), f"cursor at row 11, column 0 (is {pane.cursor()})")
-        styled = pane.tmux("capture-pane", "-p", "-e").split("\n")
-        check(any("37" in line and "40" in line for line in styled[8:11]),
-              "the box is light grey on black")
+        styled = "".join(pane.tmux("capture-pane", "-p", "-e").split("\n")[:11])
+        check("\x1b[37m" in styled and "\x1b[40m" in styled
+              and styled.count("\x1b[") == 2, "the box is light grey on black")
         pane.tmux("send-keys", "Escape")
         code, before, after = pane.result()
         check(code == 27, f"Esc ends it with exit code 27 (is {code})")
