@@ -14,6 +14,7 @@
 #include "tool/pitch.h"
 #include "tool/song_program.h"
 #include "tool/song_source.h"
+#include "vm/virtual_machine.h"
 
 namespace tuneplay {
 namespace {
@@ -91,6 +92,18 @@ TEST_F(ShippedSong, OnePlayLastsAbout11Point7Seconds) {
   for (const NoteRecord& note : Notes()) units += note.duration + note.pause;
   const double seconds = static_cast<double>(units) * kTickPeriodNs / 55 / 1e9;
   EXPECT_NEAR(seconds, 11.7, 0.05);
+}
+
+TEST_F(ShippedSong, PlaysToItsEndOnTheVirtualPc) {
+  VirtualMachine machine;
+  EXPECT_EQ(PlayOnVirtualMachine(SongView(block_), machine), 0);
+  EXPECT_EQ(machine.PortWrites().size(), 478u * 5);
+  // Calibration (two ticks from the start: 999 units of 110 passes of 1 us),
+  // then 11,742 units of the calibrated 1000 passes.
+  EXPECT_EQ(machine.NowNs(), 999 * 110'000 + 11742 * 1'000'000LL);
+  const auto& screen = machine.ScreenCells();
+  EXPECT_EQ(screen[9][32].character, 'H');
+  EXPECT_EQ(machine.Cursor().row, 11);
 }
 
 TEST_F(ShippedSong, SurvivesTheRoundTripThroughSource) {
