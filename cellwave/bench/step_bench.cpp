@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/reference_step.h"
@@ -87,14 +88,19 @@ void BenchShowFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Keeps the seconds per iteration of every benchmark while printing as usual.
+// Prints as usual and keeps each benchmark's median time per iteration over
+// its repetitions (the last repetition's time when there is only one), for
+// the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.iterations <= 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type == Run::RT_Iteration) {
+        last_[run.run_name.function_name] = seconds;
+      } else if (run.aggregate_name == "median") {
+        median_[run.run_name.function_name] = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -102,53 +108,75 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void PrintSummary() const {
     const double reference = Seconds("step/reference");
-    if (reference <= 0) return;
-    std::printf("\ncellwave step, generations per second (baseline: the per-cell loop)\n");
+    const double step = Seconds("step/dispatched");
+    if (reference <= 0 || step <= 0) return;
+    std::printf("\nGenerations per second, against the per-cell loop (medians)\n");
     for (const char* name :
          {"step/reference", "step/portable", "step/sse2", "step/avx2", "step/dispatched"}) {
       const double s = Seconds(name);
       if (s <= 0) continue;
-      std::printf("  %-16s %12.0f /s  %7.2f us  %6.1f x the per-cell loop\n", name, 1.0 / s,
-                  s * 1e6, reference / s);
+      std::printf("  %-16s %10.0f /s %8.2f us %6.1f x\n", name, 1.0 / s, s * 1e6, reference / s);
     }
-    const double step = Seconds("step/dispatched");
-    std::printf("\nframe to window pixels (320 x 200 through the palette), per frame\n");
-    for (const char* name :
-         {"expand_frame/busy_field", "expand_frame/random_bytes", "show_frame"}) {
+    std::printf("  (StepGeneration runs the %s step here)\n", StepVariantName());
+    std::printf("\nPer frame, beside one step (%.2f us)\n", step * 1e6);
+    const std::pair<const char*, const char*> frameBenchmarks[] = {
+        {"show_frame", "field into the frame"},
+        {"expand_frame/busy_field", "frame to pixels, busy field"},
+        {"expand_frame/random_bytes", "frame to pixels, random bytes"},
+    };
+    for (const auto& [name, label] : frameBenchmarks) {
       const double s = Seconds(name);
-      if (s <= 0 || step <= 0) continue;
-      std::printf("  %-26s %8.2f us  %5.2f x the step (%s, %.2f us)\n", name, s * 1e6, s / step,
-                  StepVariantName(), step * 1e6);
+      if (s <= 0) continue;
+      std::printf("  %-30s %8.2f us %6.2f x the step\n", label, s * 1e6, s / step);
     }
   }
 
  private:
   double Seconds(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? 0.0 : it->second;
+    if (const auto it = median_.find(name); it != median_.end()) return it->second;
+    const auto it = last_.find(name);
+    return it == last_.end() ? 0.0 : it->second;
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> median_;
+  std::map<std::string, double> last_;
 };
 
+// Each benchmark runs five times; the summary takes the median, which other
+// work on the machine disturbs least.
+template <class... Args>
+void Register(const char* name, void (*function)(benchmark::State&, Args...), Args... args) {
+  benchmark::RegisterBenchmark(name, function, args...)
+      ->MinTime(0.2)
+      ->Repetitions(5)
+      ->DisplayAggregatesOnly(true);
+}
+
 void RegisterBenchmarks() {
-  benchmark::RegisterBenchmark("step/reference", BenchStep, ReferenceStepGeneration);
-  benchmark::RegisterBenchmark("step/portable", BenchStep, StepGenerationPortable);
+  Register("step/reference", BenchStep, ReferenceStepGeneration);
+  Register("step/portable", BenchStep, StepGenerationPortable);
 #if defined(CELLWAVE_HAVE_X86_STEPS)
-  benchmark::RegisterBenchmark("step/sse2", BenchStep, StepGenerationSse2);
-  if (CpuHasAvx2()) benchmark::RegisterBenchmark("step/avx2", BenchStep, StepGenerationAvx2);
+  Register("step/sse2", BenchStep, StepGenerationSse2);
+  if (CpuHasAvx2()) Register("step/avx2", BenchStep, StepGenerationAvx2);
 #endif
-  benchmark::RegisterBenchmark("step/dispatched", BenchStep, StepGeneration);
-  benchmark::RegisterBenchmark("expand_frame/busy_field", BenchExpandFrame, false);
-  benchmark::RegisterBenchmark("expand_frame/random_bytes", BenchExpandFrame, true);
-  benchmark::RegisterBenchmark("show_frame", BenchShowFrame);
+  Register("step/dispatched", BenchStep, StepGeneration);
+  Register("expand_frame/busy_field", BenchExpandFrame, false);
+  Register("expand_frame/random_bytes", BenchExpandFrame, true);
+  Register("show_frame", BenchShowFrame);
 }
 
 }  // namespace
 }  // namespace cellwave
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of all benchmarks run interleaved at random, so that the step
+  // and its baseline see the same load on the machine; a flag on the command
+  // line comes later and wins.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   cellwave::RegisterBenchmarks();
   cellwave::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -21,52 +21,9 @@ constexpr std::array<std::uint8_t, 3 * kPaletteEntries> MakePalette() {
     const int k = i % 32;
     const int up = 2 * k;
     const int down = 62 - 2 * k;
-    int r = 0, g = 0, b = 0;
-    switch (i / 32) {
-      case 0:
-        r = k;
-        g = k;
-        b = k;
-        break;
-      case 1:
-        r = down;
-        g = down;
-        b = 62;
-        break;
-      case 2:
-        r = 0;
-        g = up;
-        b = down;
-        break;
-      case 3:
-        r = 0;
-        g = 62;
-        b = up;
-        break;
-      case 4:
-        r = up;
-        g = down;
-        b = down;
-        break;
-      case 5:
-        r = 62;
-        g = 0;
-        b = up;
-        break;
-      case 6:
-        r = 62;
-        g = up;
-        b = down;
-        break;
-      default:
-        r = 62;
-        g = 62;
-        b = 32 + k;
-        break;
-    }
-    table[3 * i] = static_cast<std::uint8_t>(r);
-    table[3 * i + 1] = static_cast<std::uint8_t>(g);
-    table[3 * i + 2] = static_cast<std::uint8_t>(b);
+    const int ramps[8][3] = {{k, k, k},        {down, down, 62}, {0, up, down},  {0, 62, up},
+                             {up, down, down}, {62, 0, up},      {62, up, down}, {62, 62, 32 + k}};
+    for (int c = 0; c < 3; ++c) table[3 * i + c] = static_cast<std::uint8_t>(ramps[i / 32][c]);
   }
   return table;
 }

@@ -6,6 +6,8 @@
 
 #if defined(CELLWAVE_HAVE_X86_STEPS)
 #include <emmintrin.h>
+
+#include "core/step_blocks.h"
 #endif
 
 namespace cellwave {
@@ -67,119 +69,66 @@ void StepGenerationPortable(CellArea& area) {
 #if defined(CELLWAVE_HAVE_X86_STEPS)
 namespace {
 
-// The SIMD steps (this SSE2 one and the AVX2 one in step_avx2.cpp) walk the
-// field in blocks of 16 or 32 columns, 32-byte aligned, each block from row 0
-// down to row 99, so that a row's H and C stay in registers for the three
-// rows that use them. Within a block, H is kept in 16-bit lanes split by
-// parity: lane i of `even` holds H at column x + 2i, of `odd` at x + 2i + 1.
-// Two output rows are made per pass, sharing the sums of their middle rows.
-// Columns 0 and 159 are computed with the rest and then masked to 0.
+using step_internal::BlockRow;
+using step_internal::SharedSums;
 
-struct RowSse2 {
-  __m128i even, odd;  // H
-  __m128i count;      // C, one byte per column
-  __m128i centre;     // the cells themselves
+// SSE2 for the block walk of step_blocks.h.
+struct Sse2 {
+  using Vector = __m128i;
+  static constexpr int kWidth = 16;
+
+  static Vector Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Vector LoadAligned(const std::uint8_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void StoreAligned(std::uint8_t* p, Vector v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector AddWords(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+  static Vector AddBytes(Vector a, Vector b) { return _mm_add_epi8(a, b); }
+  static Vector SetWords(std::uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
+
+  static BlockRow<Sse2> RowSums(Vector left, Vector mid, Vector right);
+  static Vector Finish(const SharedSums<Sse2>& shared, const BlockRow<Sse2>& third, Vector centre);
 };
 
-// One row's sums from its cells one column to the left, in place and one
-// column to the right: word i of `mid` holds cells x + 2i (low byte) and
-// x + 2i + 1 (high byte), the low byte of `left`'s word i is cell x + 2i - 1
-// and the high byte of `right`'s word i is cell x + 2i + 2.
-inline RowSse2 RowSumsSse2(__m128i left, __m128i mid, __m128i right) {
-  const __m128i lowByte = _mm_set1_epi16(0x00FF);
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i pair = _mm_add_epi16(_mm_and_si128(mid, lowByte), _mm_srli_epi16(mid, 8));
-  RowSse2 row;
-  row.even = _mm_add_epi16(pair, _mm_and_si128(left, lowByte));
-  row.odd = _mm_add_epi16(pair, _mm_srli_epi16(right, 8));
-  row.count = _mm_add_epi8(_mm_add_epi8(_mm_min_epu8(left, one), _mm_min_epu8(mid, one)),
-                           _mm_min_epu8(right, one));
-  row.centre = mid;
-  return row;
+// Word i of `mid` holds cells x + 2i (low byte) and x + 2i + 1 (high
+// byte); the low byte of `left`'s word i is cell x + 2i - 1, the high byte
+// of `right`'s word i is cell x + 2i + 2.
+BlockRow<Sse2> Sse2::RowSums(Vector left, Vector mid, Vector right) {
+  const Vector lowByte = _mm_set1_epi16(0x00FF);
+  const Vector one = _mm_set1_epi8(1);
+  const Vector pair = _mm_add_epi16(_mm_and_si128(mid, lowByte), _mm_srli_epi16(mid, 8));
+  return {_mm_add_epi16(pair, _mm_and_si128(left, lowByte)),
+          _mm_add_epi16(pair, _mm_srli_epi16(right, 8)),
+          _mm_add_epi8(_mm_add_epi8(_mm_min_epu8(left, one), _mm_min_epu8(mid, one)),
+                       _mm_min_epu8(right, one)),
+          mid};
 }
 
-inline RowSse2 LoadRowSse2(const std::uint8_t* cells) {
-  return RowSumsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells - 1)),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(cells)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 1)));
-}
-
-// The sums of rows y and y + 1, which output rows y and y + 1 both use, the
-// bias of the rising rule added once for both.
-struct SharedSse2 {
-  __m128i even, odd, count;
-};
-
-inline SharedSse2 ShareSse2(const RowSse2& upper, const RowSse2& lower) {
-  const __m128i bias = _mm_set1_epi16(static_cast<short>(step_internal::kRisingBias));
-  return SharedSse2{_mm_add_epi16(_mm_add_epi16(upper.even, lower.even), bias),
-                    _mm_add_epi16(_mm_add_epi16(upper.odd, lower.odd), bias),
-                    _mm_add_epi8(upper.count, lower.count)};
-}
-
-// One output row from the shared sums, the third row's sums and the row's
-// own cells.
-inline __m128i FinishSse2(const SharedSse2& shared, const RowSse2& third, __m128i centre) {
-  const __m128i lowByte = _mm_set1_epi16(0x00FF);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i peak = _mm_set1_epi8(-1);
-  const __m128i biasedEven = _mm_adds_epu16(shared.even, third.even);
-  const __m128i biasedOdd = _mm_adds_epu16(shared.odd, third.odd);
-  const __m128i rising = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(biasedEven, 3), lowByte),
-                                      _mm_andnot_si128(lowByte, _mm_slli_epi16(biasedOdd, 5)));
-  const __m128i count = _mm_add_epi8(shared.count, third.count);
-  const __m128i isQuiet = _mm_cmpeq_epi8(centre, zero);
-  const __m128i isPeak = _mm_cmpeq_epi8(centre, peak);
+Sse2::Vector Sse2::Finish(const SharedSums<Sse2>& shared, const BlockRow<Sse2>& third,
+                          Vector centre) {
+  const Vector lowByte = _mm_set1_epi16(0x00FF);
+  const Vector zero = _mm_setzero_si128();
+  const Vector peak = _mm_set1_epi8(-1);
+  // Bits 3 to 10 of the biased sums hold the rising cells' new values.
+  const Vector biasedEven = _mm_adds_epu16(shared.even, third.even);
+  const Vector biasedOdd = _mm_adds_epu16(shared.odd, third.odd);
+  const Vector rising = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(biasedEven, 3), lowByte),
+                                     _mm_andnot_si128(lowByte, _mm_slli_epi16(biasedOdd, 5)));
+  const Vector count = _mm_add_epi8(shared.count, third.count);
+  const Vector isQuiet = _mm_cmpeq_epi8(centre, zero);
+  const Vector isPeak = _mm_cmpeq_epi8(centre, peak);
   return _mm_or_si128(_mm_and_si128(isQuiet, count),
                       _mm_andnot_si128(_mm_or_si128(isQuiet, isPeak), rising));
 }
 
-// Rows 1 to 98 of the block at column x; `top` holds row 0's sums.
-template <bool kBorderBlock>
-void StepBlockSse2(const std::uint8_t* work, std::uint8_t* shown, int x, RowSse2 top,
-                   __m128i keep) {
-  RowSse2 above = top;
-  RowSse2 row = LoadRowSse2(work + kGridWidth + x);
-  for (int y = 1; y < kGridHeight - 1; y += 2) {
-    // Row y is finished before row y + 2 is loaded, which keeps the values
-    // alive at one time within the 16 vector registers.
-    const RowSse2 below = LoadRowSse2(work + (y + 1) * kGridWidth + x);
-    const SharedSse2 shared = ShareSse2(row, below);
-    __m128i first = FinishSse2(shared, above, row.centre);
-    if constexpr (kBorderBlock) first = _mm_and_si128(first, keep);
-    _mm_store_si128(reinterpret_cast<__m128i*>(shown + y * kGridWidth + x), first);
-    const RowSse2 next = LoadRowSse2(work + (y + 2) * kGridWidth + x);
-    __m128i second = FinishSse2(shared, next, below.centre);
-    if constexpr (kBorderBlock) second = _mm_and_si128(second, keep);
-    _mm_store_si128(reinterpret_cast<__m128i*>(shown + (y + 1) * kGridWidth + x), second);
-    above = below;
-    row = next;
-  }
-}
-
 }  // namespace
 
-void StepGenerationSse2(CellArea& area) {
-  constexpr int kBlock = 16;
-  constexpr int kLastBlock = kGridWidth - kBlock;
-  CopyShownToWork(area);
-  const std::uint8_t* work = area.bytes.data();
-  std::uint8_t* shown = area.bytes.data() + kGridBytes;
-  const std::uint8_t* mask = step_internal::kBorderColumnMask.data();
-  const step_internal::FirstLeft firstLeft(work);
-  StepBlockSse2<true>(work, shown, 0,
-                      RowSumsSse2(_mm_load_si128(reinterpret_cast<const __m128i*>(firstLeft.bytes)),
-                                  _mm_load_si128(reinterpret_cast<const __m128i*>(work)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + 1))),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
-  for (int x = kBlock; x < kLastBlock; x += kBlock) {
-    StepBlockSse2<false>(work, shown, x, LoadRowSse2(work + x), _mm_setzero_si128());
-  }
-  StepBlockSse2<true>(work, shown, kLastBlock, LoadRowSse2(work + kLastBlock),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                          mask + step_internal::kBorderColumnMask.size() - kBlock)));
-  ClearEdgeRows(area);
-}
+void StepGenerationSse2(CellArea& area) { step_internal::StepInBlocks<Sse2>(area); }
 
 #endif  // CELLWAVE_HAVE_X86_STEPS
 

@@ -5,12 +5,13 @@
 namespace cellwave {
 
 // The automaton's generation step on a CellArea. Every variant gives exactly
-// the literal rule's result: work ends as a copy of the previous shown; shown holds
-// the next generation, computed from that copy, with its border cells 0.
+// the result of the rule applied cell by cell: work ends as a copy of the
+// previous shown; shown holds the next generation, computed from that copy,
+// with its border cells 0.
 //
-// They work row-wise: for each cell the horizontal sum of its three cells in a
-// row (16 bits) and their count of non-zero cells are formed once per row and
-// added over three rows, 16 or 32 columns at a time, branch-free.
+// They work row-wise: the sum of three neighbouring cells in a row (16 bits)
+// and their count of non-zero cells are formed once per row and added over
+// three rows; the x86 variants do it 16 or 32 columns at a time, branch-free.
 
 // The step the program uses: the fastest variant this machine runs, chosen
 // once at run time (AVX2 when the CPU and OS support it, else SSE2 on x86-64,
