@@ -38,4 +38,14 @@ void TickVector::Enter(FarPointer at) {
   }
 }
 
+std::optional<FarPointer> TimerTicks::TakeNextTick(std::int64_t timeNs) {
+  if (!interruptsEnabled_ || firstTickNs_ + TickMomentNs(nextTick_) > timeNs) return std::nullopt;
+  ++nextTick_;
+  const FarPointer entered = vector_.Current();
+  interruptsEnabled_ = false;
+  vector_.EnterCurrent();
+  interruptsEnabled_ = true;
+  return entered;
+}
+
 }  // namespace tuneplay

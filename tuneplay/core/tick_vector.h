@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // The user timer-tick interrupt of a PC, emulated: the vector (a far address
 // of two 16-bit words), the code it may point at, and the tick's timing. The
@@ -54,6 +55,28 @@ class TickVector {
   std::atomic<std::uint16_t> segment_{0};
   std::array<PlacedCode, 4> placed_{};
   std::size_t placedCount_ = 0;
+};
+
+// The timer's ticks, every 54.925 ms from the first, and the processor's
+// interrupt flag that holds them back: a tick whose moment has come is taken
+// at the next chance with interrupts on, and its handler runs with them off.
+class TimerTicks {
+ public:
+  TimerTicks(TickVector& vector, std::int64_t firstTickNs)
+      : vector_(vector), firstTickNs_(firstTickNs) {}
+
+  bool InterruptsEnabled() const { return interruptsEnabled_; }
+  void SetInterruptsEnabled(bool enabled) { interruptsEnabled_ = enabled; }
+
+  // Takes the next tick if its moment is not after timeNs and interrupts are
+  // on; gives the address it entered then.
+  std::optional<FarPointer> TakeNextTick(std::int64_t timeNs);
+
+ private:
+  TickVector& vector_;
+  std::int64_t firstTickNs_;
+  std::int64_t nextTick_ = 0;
+  bool interruptsEnabled_ = true;
 };
 
 // What the BIOS keeps behind the user tick: nothing but a return. It counts

@@ -4,19 +4,14 @@
 
 namespace tuneplay {
 
-LinuxDelayMachine::LinuxDelayMachine() : startNs_(SteadyNowNs()) {
+LinuxDelayMachine::LinuxDelayMachine() : ticks_(vector_, SteadyNowNs() + TickMomentNs(1)) {
   vector_.Place(BiosTickHandler::kAddress, bios_);
   vector_.Write(VectorWord::kOffset, BiosTickHandler::kAddress.offset);
   vector_.Write(VectorWord::kSegment, BiosTickHandler::kAddress.segment);
 }
 
 void LinuxDelayMachine::TakeTicksUpTo(std::int64_t timeNs) {
-  while (interruptsEnabled_ && startNs_ + TickMomentNs(nextTick_) <= timeNs) {
-    ++nextTick_;
-    // The handler runs with interrupts off, as in the interrupt itself.
-    interruptsEnabled_ = false;
-    vector_.EnterCurrent();
-    interruptsEnabled_ = true;
+  while (ticks_.TakeNextTick(timeNs)) {
   }
 }
 
@@ -34,11 +29,11 @@ void LinuxDelayMachine::WriteVectorWord(VectorWord word, std::uint16_t value) {
 
 void LinuxDelayMachine::DisableInterrupts() {
   TakeTicksNow();
-  interruptsEnabled_ = false;
+  ticks_.SetInterruptsEnabled(false);
 }
 
 void LinuxDelayMachine::EnableInterrupts() {
-  interruptsEnabled_ = true;
+  ticks_.SetInterruptsEnabled(true);
   TakeTicksNow();
 }
 

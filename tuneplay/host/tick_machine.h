@@ -51,10 +51,8 @@ class LinuxDelayMachine : public DelayMachine {
   void TakeTicksNow();
 
   TickVector vector_;
+  TimerTicks ticks_;
   BiosTickHandler bios_;
-  std::int64_t startNs_;
-  std::int64_t nextTick_ = 1;
-  bool interruptsEnabled_ = true;
   std::int64_t passDeadlineNs_ = 0;
 };
 

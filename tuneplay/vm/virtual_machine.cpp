@@ -22,33 +22,23 @@ void VirtualMachine::ScriptKey(std::int64_t atNs, std::uint8_t character) {
 
 void VirtualMachine::WriteVectorWord(VectorWord word, std::uint16_t value) {
   ++vectorWrites_;
-  if (interruptsEnabled_) ++vectorWritesWithInterruptsOn_;
+  if (ticks_.InterruptsEnabled()) ++vectorWritesWithInterruptsOn_;
   vector_.Write(word, value);
 }
 
 void VirtualMachine::EnableInterrupts() {
-  interruptsEnabled_ = true;
-  DeliverDueTicks();
+  ticks_.SetInterruptsEnabled(true);
+  TakeDueTicks();
 }
 
 void VirtualMachine::LoopPass() {
   nowNs_ += options_.passCostNs;
   ++passes_;
-  while (nowNs_ >= options_.firstTickNs + TickMomentNs(nextTick_)) {
-    ++nextTick_;
-    ++pendingTicks_;
-  }
-  DeliverDueTicks();
+  TakeDueTicks();
 }
 
-void VirtualMachine::DeliverDueTicks() {
-  // A tick that comes while interrupts are off waits for them to come on.
-  for (; interruptsEnabled_ && pendingTicks_ > 0; --pendingTicks_) {
-    interruptsEnabled_ = false;
-    ticks_.push_back({nowNs_, vector_.Current()});
-    vector_.EnterCurrent();
-    interruptsEnabled_ = true;
-  }
+void VirtualMachine::TakeDueTicks() {
+  while (const auto entered = ticks_.TakeNextTick(nowNs_)) tickLog_.push_back({nowNs_, *entered});
 }
 
 void VirtualMachine::OutPort(std::uint16_t port, std::uint8_t value) {

@@ -57,7 +57,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   const std::string& StandardOutput() const { return standardOutput_; }
   bool Terminated() const { return terminated_; }
   std::uint8_t ExitCode() const { return exitCode_; }
-  const std::vector<TickEntry>& Ticks() const { return ticks_; }
+  const std::vector<TickEntry>& Ticks() const { return tickLog_; }
   int VectorWrites() const { return vectorWrites_; }
   // Vector writes that a tick could have come in the middle of.
   int VectorWritesWithInterruptsOn() const { return vectorWritesWithInterruptsOn_; }
@@ -66,7 +66,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   // DelayMachine
   std::uint16_t ReadVectorWord(VectorWord word) override { return vector_.Read(word); }
   void WriteVectorWord(VectorWord word, std::uint16_t value) override;
-  void DisableInterrupts() override { interruptsEnabled_ = false; }
+  void DisableInterrupts() override { ticks_.SetInterruptsEnabled(false); }
   void EnableInterrupts() override;
   void PlaceCode(FarPointer at, TickCode& code) override { vector_.Place(at, code); }
   void JumpFar(FarPointer to) override { vector_.Enter(to); }
@@ -88,18 +88,17 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
     std::int64_t atNs;
     std::uint8_t character;
   };
-  void DeliverDueTicks();
+  // A tick that came while interrupts were off is taken once they are on.
+  void TakeDueTicks();
   void ScrollUp();
 
   Options options_;
   std::int64_t nowNs_ = 0;
   std::int64_t passes_ = 0;
-  std::int64_t nextTick_ = 0;
-  int pendingTicks_ = 0;
-  bool interruptsEnabled_ = true;
   TickVector vector_;
+  TimerTicks ticks_{vector_, options_.firstTickNs};
   BiosTickHandler bios_;
-  std::vector<TickEntry> ticks_;
+  std::vector<TickEntry> tickLog_;
   int vectorWrites_ = 0;
   int vectorWritesWithInterruptsOn_ = 0;
 
