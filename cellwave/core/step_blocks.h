@@ -1,8 +1,9 @@
 #pragma once
 
-// The walk the SIMD steps share. step.cpp instantiates it for SSE2;
-// step_avx2.cpp includes this file under `#pragma GCC target("avx2")` and
-// instantiates it for AVX2. Each instruction set is a type in its own file's
+// The walk the SIMD steps share, in the terms of step.cpp: H, a row's sum of
+// three neighbouring cells, and C, their count of non-zero cells. step.cpp
+// instantiates it for SSE2; step_avx2.cpp includes this file under a target
+// pragma and instantiates it for AVX2. Each instruction set is a type in its own file's
 // anonymous namespace, so each instantiation stays inside its file.
 //
 // The field is walked in blocks of Isa::kWidth (16 or 32) columns, each
