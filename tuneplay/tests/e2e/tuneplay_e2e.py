@@ -209,6 +209,13 @@ def test_key_from_a_pipe():
     check(seconds < 1.5, f"... after the first tone ({seconds:.2f} s)")
     check("Happy New Year!" in child.stdout.decode("utf-8"), "the title goes to standard output")
 
+    silent = subprocess.run([TUNEPLAY], input=b"a", capture_output=True, timeout=60,
+                            env=dict(ENV, SDL_AUDIODRIVER="none-such"), start_new_session=True)
+    said = silent.stderr.decode("utf-8", "replace")
+    check(silent.returncode == 97, f"without an audio device the same exit code ({silent.returncode})")
+    check("tuneplay: no audio device (" in said and "); playing silently" in said,
+          f"... and one line on standard error: {said.strip()!r}")
+
 
 def test_end_of_input_plays_to_the_end():
     start = time.monotonic()
