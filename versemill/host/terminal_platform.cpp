@@ -400,6 +400,7 @@ void TerminalPlatform::Show() {
   std::string out;
   renderer_.Render(screen_, out);
   if (!out.empty()) WriteTerminal(out);
+  screenDrawn_ = true;
   PublishRestoreBytes();
 }
 
@@ -412,7 +413,9 @@ void TerminalPlatform::WriteTerminal(std::string_view bytes) {
 
 void TerminalPlatform::PublishRestoreBytes() {
   std::string bytes = "\x18\x1b[0m\x1b[?25h";
-  if (!tooSmall_) bytes += CursorPosition(screen_.cursorColumn, screen_.cursorRow);
+  // Where the prompt should appear: at the program's cursor once the screen
+  // is drawn; before that the terminal still shows what it showed.
+  if (screenDrawn_ && !tooSmall_) bytes += CursorPosition(screen_.cursorColumn, screen_.cursorRow);
   const int next = 1 - g_restoreIndex;
   const std::size_t length = bytes.size() < kRestoreCapacity ? bytes.size() : kRestoreCapacity;
   std::memcpy(g_restoreBytes[next], bytes.data(), length);

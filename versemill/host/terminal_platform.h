@@ -75,6 +75,7 @@ class TerminalPlatform final : public Platform {
   bool terminalGone_ = false;
   bool tooSmall_ = false;
   bool noticeShown_ = false;
+  bool screenDrawn_ = false;
   bool stdoutOnTerminal_ = false;  // the report went to the terminal itself
   int columns_ = 0;
   int rows_ = 0;

@@ -43,6 +43,23 @@ class ColourAndGlyphTest(VersemillCase):
                              what="the verse with ASCII stand-ins")
 
 
+class BellTest(VersemillCase):
+    def test_code_7_in_a_verse_rings_the_terminal_bell(self):
+        # Every entry holds a BEL: every verse line sounds it.
+        self.pane.word_file(b"\r\n".join([b"\x07b"] * 124))
+        self.pane.start(clock="2026-12-22 12:34:56.78", wait=False)
+        self.pane.pipe_output("terminal.out")
+        self.pane.go()
+        model = self.model(b"\r\n".join([b"\x07b"] * 124))
+        self.assertShows(model.screen)
+        self.assertNotIn(b"\x07", self.pane.file("terminal.out") or b"")
+        self.pane.keys("x")
+        model.key(ord("x"), FROZEN_TIME)
+        self.assertShows(model.screen)
+        self.pane.wait_until(lambda: b"\x07" in (self.pane.file("terminal.out") or b""),
+                             what="the bell")
+
+
 class KeyTest(VersemillCase):
     def test_a_lone_esc_counts_at_once(self):
         model = self.start_with_fixture()
