@@ -118,10 +118,14 @@ class WayOutTest(VersemillCase):
         self.assertTerminalRestored()
 
     def test_a_stop_from_outside_gives_the_terminal_back_until_continued(self):
-        model = self.start_with_fixture()
+        # Only a job of a job-control shell can be stopped (the kernel drops
+        # stop signals to an orphaned process group).
+        model = self.start_with_fixture(job_control=True)
         pid = self.pane.pid()
         os.kill(pid, signal.SIGTSTP)
-        time.sleep(0.3)
+        self.pane.wait_until(lambda: self.pane.file("stty.stopped") is not None, what="the stop")
+        self.assertEqual(self.pane.file("stty.stopped"), self.pane.file("stty.before"),
+                         "raw modes left on the terminal while stopped")
         os.kill(pid, signal.SIGCONT)
         self.pane.keys("x")
         model.key(ord("x"), FROZEN_TIME)

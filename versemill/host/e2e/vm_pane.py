@@ -154,10 +154,12 @@ class Pane:
                 f.write(data)
 
     def start(self, clock=None, colorterm="truecolor", term="tmux-256color",
-              locale="C.UTF-8", stdout=None, stdin=None, wait=True):
+              locale="C.UTF-8", stdout=None, stdin=None, job_control=False, wait=True):
         """Starts versemill in the pane. clock: a FAKETIME setting for libfaketime;
         stdout: a file name in the working directory to redirect it to;
-        stdin: a file to read standard input from instead of the pane."""
+        stdin: a file to read standard input from instead of the pane;
+        job_control: versemill runs as the foreground job of a job-control
+        shell (job_shell.py), in a process group of its own."""
         env = ["env", "-i", f"PATH={os.environ.get('PATH', '/usr/bin:/bin')}",
                f"TERM={term}", f"LANG={locale}", f"LC_ALL={locale}", "TZ=UTC"]
         if colorterm:
@@ -174,8 +176,12 @@ class Pane:
             run += " < " + shlex.quote(stdin)
         d = shlex.quote(self.dir)
         script = os.path.join(self.dir, "run.sh")
-        with open(script, "w") as f:
-            f.write(f"while [ ! -e {d}/go ]; do sleep 0.02; done\n"
+        if job_control:
+            assert not stdout and not stdin, "the job shell redirects nothing"
+            job_shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+            text = f"exec python3 {shlex.quote(job_shell)} {d} {run}\n"
+        else:
+            text = (f"while [ ! -e {d}/go ]; do sleep 0.02; done\n"
                     f"stty -g > {d}/stty.before\n"
                     # The shell's own reports ("Terminated") stay out of the
                     # pane; versemill's standard error goes to it.
@@ -184,6 +190,8 @@ class Pane:
                     f"echo $? > {d}/status.tmp && mv {d}/status.tmp {d}/status\n"
                     f"stty -g > {d}/stty.after\n"
                     "exec sleep 3600\n")
+        with open(script, "w") as f:
+            f.write(text)
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                   "-c", self.work, "-s", "vm", "sh " + shlex.quote(script))
         self.started = True
@@ -201,8 +209,12 @@ class Pane:
 
     # --- driving ---
     def tmux(self, *args):
+        # A tmux of our own even when run inside one; UTF-8 for the glyphs.
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+        env["LC_ALL"] = env["LANG"] = "C.UTF-8"
         result = subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args],
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                encoding="utf-8", env=env)
         if result.returncode != 0:
             raise AssertionError(f"tmux {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout

@@ -54,7 +54,7 @@ std::uint8_t AttributeShown(const TerminalModel::Rendition& r, ColourMode mode) 
   return static_cast<std::uint8_t>(foreground | (background << 4) | (r.blink ? 0x80 : 0));
 }
 
-TEST(ColourMode, ComesFromColortermThenTheColourCount) {
+TEST(HostColourMode, ComesFromColortermThenTheColourCount) {
   EXPECT_EQ(ChooseColourMode("truecolor", 8), ColourMode::kTrueColour);
   EXPECT_EQ(ChooseColourMode("24bit", -1), ColourMode::kTrueColour);
   EXPECT_EQ(ChooseColourMode(nullptr, 256), ColourMode::kAnsi16);
@@ -65,7 +65,7 @@ TEST(ColourMode, ComesFromColortermThenTheColourCount) {
   EXPECT_EQ(ChooseColourMode(nullptr, -1), ColourMode::kAnsi8);  // unknown or monochrome
 }
 
-TEST(Sgr, FullSequencesInEachMode) {
+TEST(HostSgr, FullSequencesInEachMode) {
   struct Case {
     std::uint8_t attribute;
     ColourMode mode;
@@ -92,7 +92,7 @@ TEST(Sgr, FullSequencesInEachMode) {
         << "attribute " << int{c.attribute} << " mode " << static_cast<int>(c.mode);
 }
 
-TEST(Sgr, PcColoursGoToTheirAnsiNumbers) {
+TEST(HostSgr, PcColoursGoToTheirAnsiNumbers) {
   const char* expected[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
                               "90", "94", "92", "96", "91", "95", "93", "97"};
   for (std::uint8_t colour = 0; colour < 16; ++colour)
@@ -100,7 +100,7 @@ TEST(Sgr, PcColoursGoToTheirAnsiNumbers) {
               colour == 0 ? "" : std::string("\x1b[") + expected[colour] + "m");
 }
 
-TEST(Sgr, OnlyWhatChanges) {
+TEST(HostSgr, OnlyWhatChanges) {
   EXPECT_EQ(Sgr(std::uint8_t{0x07}, 0x07, ColourMode::kTrueColour), "");
   EXPECT_EQ(Sgr(std::uint8_t{0x07}, 0x70, ColourMode::kAnsi16), "\x1b[30;47m");
   EXPECT_EQ(Sgr(std::uint8_t{0x70}, 0x74, ColourMode::kAnsi16), "\x1b[31m");
@@ -112,7 +112,7 @@ TEST(Sgr, OnlyWhatChanges) {
   EXPECT_EQ(Sgr(std::uint8_t{0x87}, 0x07, ColourMode::kAnsi16), "\x1b[25m");
 }
 
-TEST(Sgr, EveryChangeShowsTheRightAttribute) {
+TEST(HostSgr, EveryChangeShowsTheRightAttribute) {
   for (ColourMode mode : {ColourMode::kTrueColour, ColourMode::kAnsi16, ColourMode::kAnsi8}) {
     for (int to = 0; to < 256; ++to) {
       TerminalModel fresh;

@@ -186,7 +186,7 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(KeyDecoder, Table) {
+TEST(HostKeyDecoder, Table) {
   for (const Case& c : Cases()) {
     KeyDecoder decoder(true);
     std::vector<KeyEvent> events;
@@ -207,7 +207,7 @@ TEST(KeyDecoder, Table) {
   }
 }
 
-TEST(KeyDecoder, EscWaitsOnlyForWhatMayFollow) {
+TEST(HostKeyDecoder, EscWaitsOnlyForWhatMayFollow) {
   KeyDecoder decoder;
   std::vector<KeyEvent> events;
   decoder.Feed(0x1B, events);
@@ -223,7 +223,7 @@ TEST(KeyDecoder, EscWaitsOnlyForWhatMayFollow) {
   EXPECT_FALSE(decoder.Pending());
 }
 
-TEST(KeyDecoder, WithoutUtf8HighBytesPassAsTheyAre) {
+TEST(HostKeyDecoder, WithoutUtf8HighBytesPassAsTheyAre) {
   KeyDecoder decoder(false);
   std::vector<KeyEvent> events;
   decoder.Feed(0xE9, events);
@@ -232,7 +232,7 @@ TEST(KeyDecoder, WithoutUtf8HighBytesPassAsTheyAre) {
   EXPECT_EQ(events[0].key.scanCode, 0);
 }
 
-TEST(KeyDecoder, NoKeyEverLooksLikeABreak) {
+TEST(HostKeyDecoder, NoKeyEverLooksLikeABreak) {
   // {0, 0} is what WaitKey returns for a break; no real key may give it.
   for (int byte = 0; byte < 256; ++byte) {
     KeyDecoder decoder(false);
@@ -246,7 +246,7 @@ TEST(KeyDecoder, NoKeyEverLooksLikeABreak) {
   }
 }
 
-TEST(ScanCodeOfCharacter, UsLayout) {
+TEST(HostScanCodeOfCharacter, UsLayout) {
   EXPECT_EQ(ScanCodeOfCharacter('q'), 0x10);
   EXPECT_EQ(ScanCodeOfCharacter('P'), 0x19);
   EXPECT_EQ(ScanCodeOfCharacter('l'), 0x26);

@@ -61,7 +61,7 @@ TextScreen BlankScreen(std::uint8_t attribute = 0x07) {
   return screen;
 }
 
-TEST(ScreenRenderer, FirstRenderClearsAndPaintsEveryCell) {
+TEST(HostScreenRenderer, FirstRenderClearsAndPaintsEveryCell) {
   ScreenRenderer renderer(ColourMode::kTrueColour, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   screen.At(11, 2) = Cell{'T', 0x70};
@@ -75,7 +75,7 @@ TEST(ScreenRenderer, FirstRenderClearsAndPaintsEveryCell) {
   ExpectShows(model, screen, ColourMode::kTrueColour, GlyphMode::kUtf8);
 }
 
-TEST(ScreenRenderer, EveryCodeShowsItsCodePage437Glyph) {
+TEST(HostScreenRenderer, EveryCodeShowsItsCodePage437Glyph) {
   for (ColourMode mode : {ColourMode::kTrueColour, ColourMode::kAnsi16, ColourMode::kAnsi8}) {
     for (GlyphMode glyphs : {GlyphMode::kUtf8, GlyphMode::kAscii}) {
       ScreenRenderer renderer(mode, glyphs);
@@ -92,7 +92,7 @@ TEST(ScreenRenderer, EveryCodeShowsItsCodePage437Glyph) {
   }
 }
 
-TEST(ScreenRenderer, NothingChangedSendsNothing) {
+TEST(HostScreenRenderer, NothingChangedSendsNothing) {
   ScreenRenderer renderer(ColourMode::kAnsi16, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   std::string out;
@@ -102,7 +102,7 @@ TEST(ScreenRenderer, NothingChangedSendsNothing) {
   EXPECT_EQ(out, "");
 }
 
-TEST(ScreenRenderer, OneChangedCellTakesAFewBytes) {
+TEST(HostScreenRenderer, OneChangedCellTakesAFewBytes) {
   ScreenRenderer renderer(ColourMode::kTrueColour, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen(0x70);
   screen.cursorColumn = 10;
@@ -119,7 +119,7 @@ TEST(ScreenRenderer, OneChangedCellTakesAFewBytes) {
   ExpectShows(model, screen, ColourMode::kTrueColour, GlyphMode::kUtf8);
 }
 
-TEST(ScreenRenderer, CursorMoveAloneIsJustTheMove) {
+TEST(HostScreenRenderer, CursorMoveAloneIsJustTheMove) {
   ScreenRenderer renderer(ColourMode::kAnsi16, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   std::string out;
@@ -136,7 +136,7 @@ TEST(ScreenRenderer, CursorMoveAloneIsJustTheMove) {
   EXPECT_EQ(out, "\x1b[9;5H");
 }
 
-TEST(ScreenRenderer, ShortGapsAreRewrittenOrSkipped) {
+TEST(HostScreenRenderer, ShortGapsAreRewrittenOrSkipped) {
   ScreenRenderer renderer(ColourMode::kAnsi16, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   std::string out;
@@ -154,7 +154,7 @@ TEST(ScreenRenderer, ShortGapsAreRewrittenOrSkipped) {
   ExpectShows(model, screen, ColourMode::kAnsi16, GlyphMode::kUtf8);
 }
 
-TEST(ScreenRenderer, TheLastCellDoesNotScroll) {
+TEST(HostScreenRenderer, TheLastCellDoesNotScroll) {
   ScreenRenderer renderer(ColourMode::kAnsi8, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   std::string out;
@@ -168,7 +168,7 @@ TEST(ScreenRenderer, TheLastCellDoesNotScroll) {
   ExpectShows(model, screen, ColourMode::kAnsi8, GlyphMode::kUtf8);
 }
 
-TEST(ScreenRenderer, RandomChangesRoundTrip) {
+TEST(HostScreenRenderer, RandomChangesRoundTrip) {
   std::mt19937 random(20261222);
   for (ColourMode mode : {ColourMode::kTrueColour, ColourMode::kAnsi16, ColourMode::kAnsi8}) {
     ScreenRenderer renderer(mode, GlyphMode::kUtf8);
@@ -201,7 +201,7 @@ TEST(ScreenRenderer, RandomChangesRoundTrip) {
   }
 }
 
-TEST(ScreenRenderer, AfterForgetCursorTheNextMoveIsAbsolute) {
+TEST(HostScreenRenderer, AfterForgetCursorTheNextMoveIsAbsolute) {
   ScreenRenderer renderer(ColourMode::kAnsi16, GlyphMode::kUtf8);
   TextScreen screen = BlankScreen();
   std::string out;

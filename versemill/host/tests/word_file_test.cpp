@@ -51,7 +51,7 @@ std::string ReadAll(WordFile& file, std::size_t blockSize = 1024) {
   }
 }
 
-TEST(WordFile, ExactNameIsTakenFirst) {
+TEST(HostWordFile, ExactNameIsTakenFirst) {
   TempDirectory dir;
   dir.Write("HAIKU.DAT", "upper\r\n");
   dir.Write("haiku.dat", "exact\r\n");
@@ -63,7 +63,7 @@ TEST(WordFile, ExactNameIsTakenFirst) {
   EXPECT_EQ(file.Close(), 0);
 }
 
-TEST(WordFile, NameIsMatchedWithoutRegardToCase) {
+TEST(HostWordFile, NameIsMatchedWithoutRegardToCase) {
   TempDirectory dir;
   dir.Write("HAIKU.DAT", "upper\r\n");
   EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "HAIKU.DAT");
@@ -73,14 +73,14 @@ TEST(WordFile, NameIsMatchedWithoutRegardToCase) {
   EXPECT_EQ(file.Close(), 0);
 }
 
-TEST(WordFile, SeveralOtherSpellingsGiveTheFirstInByteOrder) {
+TEST(HostWordFile, SeveralOtherSpellingsGiveTheFirstInByteOrder) {
   TempDirectory dir;
   dir.Write("haiku.DAT", "b");
   dir.Write("HAIKU.dat", "a");
   EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "HAIKU.dat");
 }
 
-TEST(WordFile, NoFileIsNoSuchFile) {
+TEST(HostWordFile, NoFileIsNoSuchFile) {
   TempDirectory dir;
   dir.Write("haiku.txt", "x");
   dir.Write("haiku.dat~", "x");
@@ -89,7 +89,7 @@ TEST(WordFile, NoFileIsNoSuchFile) {
   EXPECT_EQ(file.Open(), ENOENT);
 }
 
-TEST(WordFile, ADirectoryOfThatNameIsRefusedAtTheOpen) {
+TEST(HostWordFile, ADirectoryOfThatNameIsRefusedAtTheOpen) {
   for (const char* name : {"haiku.dat", "HAIKU.DAT"}) {
     TempDirectory dir;
     dir.MakeDirectory(name);
@@ -98,7 +98,7 @@ TEST(WordFile, ADirectoryOfThatNameIsRefusedAtTheOpen) {
   }
 }
 
-TEST(WordFile, TheExactNameWinsEvenWhenItIsADirectory) {
+TEST(HostWordFile, TheExactNameWinsEvenWhenItIsADirectory) {
   TempDirectory dir;
   dir.MakeDirectory("haiku.dat");
   dir.Write("HAIKU.DAT", "upper");
@@ -106,7 +106,7 @@ TEST(WordFile, TheExactNameWinsEvenWhenItIsADirectory) {
   EXPECT_EQ(file.Open(), EISDIR);
 }
 
-TEST(WordFile, AFileThatMayNotBeReadGivesTheOpenError) {
+TEST(HostWordFile, AFileThatMayNotBeReadGivesTheOpenError) {
   if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
   TempDirectory dir;
   dir.Write("haiku.dat", "secret");
@@ -115,7 +115,7 @@ TEST(WordFile, AFileThatMayNotBeReadGivesTheOpenError) {
   EXPECT_EQ(file.Open(), EACCES);
 }
 
-TEST(WordFile, ReadsInBlocksUpToTheBufferSize) {
+TEST(HostWordFile, ReadsInBlocksUpToTheBufferSize) {
   TempDirectory dir;
   std::string content;
   for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
@@ -132,7 +132,7 @@ TEST(WordFile, ReadsInBlocksUpToTheBufferSize) {
   EXPECT_EQ(file.Close(), 0);
 }
 
-TEST(WordFile, AFailedReadGivesItsErrno) {
+TEST(HostWordFile, AFailedReadGivesItsErrno) {
   // Reading the process's own memory at address 0 fails with EIO.
   TempDirectory dir;
   ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/haiku.dat").c_str()), 0);
@@ -145,7 +145,7 @@ TEST(WordFile, AFailedReadGivesItsErrno) {
   EXPECT_EQ(file.Close(), 0);
 }
 
-TEST(WordFile, ReadingOrClosingWithoutAnOpenFileIsAnError) {
+TEST(HostWordFile, ReadingOrClosingWithoutAnOpenFileIsAnError) {
   WordFile file("/nonexistent-directory-of-versemill");
   EXPECT_EQ(file.Open(), ENOENT);
   std::array<std::uint8_t, 16> buffer{};
