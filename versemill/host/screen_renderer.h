@@ -40,7 +40,6 @@ class ScreenRenderer {
   // The terminal's cursor and drawing attribute are unknown; cells are not.
   void ForgetCursor();
 
-  ColourMode colourMode() const { return colourMode_; }
   GlyphMode glyphMode() const { return glyphMode_; }
 
  private:

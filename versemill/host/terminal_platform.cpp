@@ -171,7 +171,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Start(std::string& message) 
   const bool utf8 = LocaleIsUtf8();
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    message = std::string("versemill: needs a terminal, and there is no controlling terminal (") +
+    message = std::string("versemill: no controlling terminal to show the screen on (") +
               std::strerror(errno) + ")";
     return nullptr;
   }
