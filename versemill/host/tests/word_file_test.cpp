@@ -115,6 +115,13 @@ TEST(HostWordFile, AFileThatMayNotBeReadGivesTheOpenError) {
   EXPECT_EQ(file.Open(), EACCES);
 }
 
+TEST(HostWordFile, AnOpenThatFailsGivesItsErrno) {
+  TempDirectory dir;
+  dir.Write("not-a-directory", "x");
+  WordFile file(dir.path() + "/not-a-directory");
+  EXPECT_EQ(file.Open(), ENOTDIR);
+}
+
 TEST(HostWordFile, ReadsInBlocksUpToTheBufferSize) {
   TempDirectory dir;
   std::string content;
