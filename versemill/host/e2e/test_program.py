@@ -169,8 +169,8 @@ class ProgramTest(VersemillCase):
         time.sleep(0.2)
         self.pane.stop_pipe()
         self.pane.keys("x")
-        self.pane.wait_until(lambda: self.pane.text_rows()[15][9:19] == "Pattern #" +
-                             self.pane.text_rows()[15][18], what="the first verse")
+        self.pane.wait_until(lambda: re.match(r"Pattern #[1-4] ", self.pane.text_rows()[15][9:]),
+                             what="the first verse")
         model, reads = None, None
         for earlier in range(20):
             candidate = self.model(fixture_bytes())
