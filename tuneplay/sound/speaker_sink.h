@@ -30,6 +30,9 @@ class SpeakerSink {
   // Called once, at the end: returns when everything up to endNs has been
   // played (a device) or written (a file).
   virtual void Finish(std::int64_t endNs) = 0;
+  // Empty while all is well; else why the sink failed (a WAV file that could
+  // not be written, say), for a tool to report.
+  virtual std::string Error() const { return {}; }
 };
 
 // The sound card through SDL2 audio. Returns nullptr, with the reason in

@@ -1,0 +1,184 @@
+#include "sound/audio_device.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+
+namespace tuneplay::sound {
+
+namespace {
+
+std::int64_t ClockNs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void Sleep(std::int64_t ns) {
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  nanosleep(&ts, nullptr);
+}
+
+}  // namespace
+
+std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
+
+std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "tuneplay");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    whyNot = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<AudioDeviceSink> sink(new AudioDeviceSink());
+  SDL_AudioSpec want{};
+  want.freq = SpeakerRenderer::kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kBufferSamples;
+  want.callback = &AudioDeviceSink::Callback;
+  want.userdata = sink.get();
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    whyNot = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  sink->device_ = device;
+  sink->open_ = true;
+  sink->bufferSamples_ = have.samples;
+  sink->openNs_ = NowNs();
+  SDL_PauseAudioDevice(device, 0);
+  // Wait for the device to start.
+  for (;;) {
+    const std::int64_t start = sink->startNs_.load(std::memory_order_acquire);
+    const std::int64_t now = NowNs();
+    if (start != 0) {
+      break;
+    }
+    if (now - sink->openNs_ > kStartTimeoutNs) {
+      whyNot = "the audio device did not start";
+      return nullptr;  // the destructor closes it
+    }
+    Sleep(1'000'000);
+  }
+  return sink;
+}
+
+AudioDeviceSink::~AudioDeviceSink() { Close(); }
+
+void AudioDeviceSink::Close() {
+  if (!open_) {
+    return;
+  }
+  open_ = false;
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDeviceSink::Write(const PortEvent& event) {
+  PortEvent placed = event;
+  placed.timeNs = event.timeNs - startNs_.load(std::memory_order_relaxed) + kLatencyNs;
+  // The queue holds minutes of a tune's writes; it fills only when the
+  // callback has stopped. Then wait a little, and give up on the write
+  // rather than hang the player.
+  for (int tries = 0; !queue_.Push(placed); ++tries) {
+    if (tries == 1000) {
+      droppedEvents_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    Sleep(100'000);
+  }
+}
+
+void AudioDeviceSink::Finish(std::int64_t endNs) {
+  if (!open_) {
+    return;
+  }
+  const std::int64_t target = SpeakerRenderer::SamplesBefore(
+      endNs - startNs_.load(std::memory_order_relaxed) + kLatencyNs + kDrainNs);
+  // Wait for the callback to get there; should it stop coming (a device that
+  // died), give up after a second without progress.
+  finishTarget_ = target;
+  std::int64_t last = rendered_.load(std::memory_order_acquire);
+  std::int64_t lastProgressNs = NowNs();
+  for (;;) {
+    const std::int64_t rendered = rendered_.load(std::memory_order_acquire);
+    if (rendered >= target) {
+      finishReached_ = true;
+      break;
+    }
+    const std::int64_t now = NowNs();
+    if (rendered != last) {
+      last = rendered;
+      lastProgressNs = now;
+    } else if (now - lastProgressNs > 1'000'000'000) {
+      break;
+    }
+    Sleep(1'000'000);
+  }
+  Close();
+}
+
+AudioDeviceStats AudioDeviceSink::Stats() const {
+  AudioDeviceStats stats;
+  stats.bufferSamples = bufferSamples_;
+  stats.callbacks = callbacks_.load(std::memory_order_relaxed);
+  stats.samplesRendered = rendered_.load(std::memory_order_relaxed);
+  stats.lateEvents = lateEvents_.load(std::memory_order_relaxed);
+  stats.droppedEvents = droppedEvents_.load(std::memory_order_relaxed);
+  stats.minMarginNs = minMarginNs_.load(std::memory_order_relaxed);
+  stats.callbackCpuNs = callbackCpuNs_.load(std::memory_order_relaxed);
+  stats.startDelayNs = startNs_.load(std::memory_order_relaxed) - openNs_;
+  stats.finishTarget = finishTarget_;
+  stats.finishReached = finishReached_;
+  return stats;
+}
+
+void AudioDeviceSink::Callback(void* self, std::uint8_t* stream, int length) {
+  static_cast<AudioDeviceSink*>(self)->Fill(reinterpret_cast<float*>(stream),
+                                            length / static_cast<int>(sizeof(float)));
+}
+
+void AudioDeviceSink::Fill(float* out, int count) {
+  const std::int64_t cpuStart = ClockNs(CLOCK_THREAD_CPUTIME_ID);
+  const std::int64_t now = NowNs();
+  std::int64_t startNs = startNs_.load(std::memory_order_relaxed);
+  if (startNs == 0) {
+    if (renderer_.Position() < static_cast<std::int64_t>(kStartBuffers) * count) {
+      // Still starting: silence, and no writes can have come yet.
+      renderer_.Render(out, static_cast<std::size_t>(count));
+      callbacks_.fetch_add(1, std::memory_order_relaxed);
+      rendered_.store(renderer_.Position(), std::memory_order_release);
+      return;
+    }
+    startNs = now - renderer_.Position() * 1'000'000'000 / SpeakerRenderer::kSampleRate;
+    startNs_.store(startNs, std::memory_order_release);
+  }
+  PortEvent event{};
+  while (queue_.Pop(event)) {
+    renderer_.Write(event);
+  }
+  // The last stream moment whose writes this block needs, on the host clock.
+  const std::int64_t horizon = renderer_.Position() + count + SpeakerRenderer::kHalfWidth;
+  const std::int64_t horizonNs =
+      startNs - kLatencyNs + horizon * 1'000'000'000 / SpeakerRenderer::kSampleRate;
+  const std::int64_t margin = now - horizonNs;
+  if (now >= startNs + kSettleNs && margin < minMarginNs_.load(std::memory_order_relaxed)) {
+    minMarginNs_.store(margin, std::memory_order_relaxed);
+  }
+  renderer_.Render(out, static_cast<std::size_t>(count));
+  lateEvents_.store(renderer_.LateEvents(), std::memory_order_relaxed);
+  callbacks_.fetch_add(1, std::memory_order_relaxed);
+  rendered_.store(renderer_.Position(), std::memory_order_release);
+  callbackCpuNs_.fetch_add(ClockNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart, std::memory_order_relaxed);
+}
+
+std::unique_ptr<SpeakerSink> OpenAudioDevice(std::string& whyNot) {
+  return AudioDeviceSink::Open(whyNot);
+}
+
+}  // namespace tuneplay::sound

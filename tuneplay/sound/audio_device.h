@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound/speaker_renderer.h"
+#include "sound/speaker_sink.h"
+#include "sound/spsc_queue.h"
+
+namespace tuneplay::sound {
+
+// What a device sink saw of its callback, for tests and the benchmark.
+struct AudioDeviceStats {
+  int bufferSamples = 0;        // samples per callback, as the device took it
+  std::int64_t callbacks = 0;
+  std::int64_t samplesRendered = 0;
+  std::uint64_t lateEvents = 0;     // writes that came after their place was rendered
+  std::uint64_t droppedEvents = 0;  // writes lost to a queue that stayed full
+  // The least time by which a callback came after the last moment whose
+  // writes it needed, once the device's buffers were first filled (after
+  // kSettleNs): a negative value means a write could have been late.
+  std::int64_t minMarginNs = 0;
+  // From Open to the device's first request for sound.
+  std::int64_t startDelayNs = 0;
+  // The callback thread's processor time spent in the callback.
+  std::int64_t callbackCpuNs = 0;
+  // What Finish waited for (samples), and whether the callback got there.
+  std::int64_t finishTarget = 0;
+  bool finishReached = false;
+};
+
+// The sound card through SDL2 audio, 48 kHz mono, in a callback. Port writes
+// are stamped with CLOCK_MONOTONIC; they go from the player's thread to the
+// callback's through a lock-free single-producer single-consumer queue, so
+// the busy-waiting player never waits for the sound. A write made at time t is
+// placed at sample (t - t0 + kLatencyNs) * 48 kHz of the stream, t0 being the
+// moment the stream's sample 0 would have been due had the device always run
+// at the pace it asks for sound once started: the mapping is fixed, so the
+// buffer size and the moments at which the callback comes change neither a
+// tone's place nor its length; they only have to stay inside the latency.
+// Open returns once the device has started and asked for its first buffers
+// (a sound server can take a second to), so that a slow start cannot add to
+// the latency.
+class AudioDeviceSink : public SpeakerSink {
+ public:
+  // Time from a port write to its place in the stream; the device's own
+  // buffer (about two callbacks of kBufferSamples) adds to it.
+  static constexpr std::int64_t kLatencyNs = 30'000'000;
+  static constexpr int kBufferSamples = 512;
+  // Silence rendered after the end before the device is closed, so that the
+  // device's buffers have played the end out.
+  static constexpr std::int64_t kDrainNs = 150'000'000;
+  // The device has started once it has taken this many buffers; t0 is set
+  // from the moment it asks for the next one.
+  static constexpr int kStartBuffers = 3;
+  // The least margin counts from this long after t0.
+  static constexpr std::int64_t kSettleNs = 15'000'000;
+  // How long Open waits for the device to start.
+  static constexpr std::int64_t kStartTimeoutNs = 3'000'000'000;
+
+  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot);
+  ~AudioDeviceSink() override;
+
+  void Write(const PortEvent& event) override;
+  // Waits until the callback has rendered everything up to endNs, and then
+  // kDrainNs of silence, so that the device has played endNs out; then
+  // closes the device.
+  void Finish(std::int64_t endNs) override;
+
+  AudioDeviceStats Stats() const;
+  // The moment the stream started (t0), CLOCK_MONOTONIC.
+  std::int64_t StartNs() const { return startNs_.load(std::memory_order_acquire); }
+  static std::int64_t NowNs();
+
+ private:
+  AudioDeviceSink() = default;
+  static void Callback(void* self, std::uint8_t* stream, int length);
+  void Fill(float* out, int count);
+  void Close();
+
+  std::uint32_t device_ = 0;
+  bool open_ = false;
+  std::int64_t openNs_ = 0;
+  std::atomic<std::int64_t> startNs_{0};  // t0, set by the callback
+  SpscQueue<PortEvent, 16384> queue_;
+  SpeakerRenderer renderer_;  // touched by the callback only, once started
+  std::atomic<std::int64_t> rendered_{0};
+  std::atomic<std::int64_t> callbacks_{0};
+  std::atomic<std::uint64_t> lateEvents_{0};
+  std::atomic<std::uint64_t> droppedEvents_{0};
+  std::atomic<std::int64_t> minMarginNs_{INT64_MAX};
+  std::atomic<std::int64_t> callbackCpuNs_{0};
+  int bufferSamples_ = 0;
+  std::int64_t finishTarget_ = 0;
+  bool finishReached_ = false;
+};
+
+}  // namespace tuneplay::sound

@@ -1,0 +1,142 @@
+// The measuring code checked on renders whose truth is known: a made-up song
+// of the shipped song's kind, with a calibration on its first tone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/signal_analysis.h"
+#include "analysis/song_check.h"
+#include "test_tunes.h"
+
+namespace tuneplay::sound {
+namespace {
+
+using analysis::CheckSong;
+using analysis::FindEdges;
+using analysis::SegmentTones;
+using analysis::SongCheckOptions;
+using analysis::SongNote;
+using testing::kMs;
+using testing::TestNote;
+
+constexpr std::int64_t kUnitNs = 998'000;  // a unit as a virtual machine might count it
+constexpr std::int64_t kCalibrationNs = 77'123'456;
+
+const std::vector<SongNote> kSong = {
+    {1140, 66, 1}, {2280, 22, 1}, {4561, 44, 1}, {4561, 22, 1}, {508, 22, 1}, {508, 44, 1},
+    {1809, 66, 1}, {1355, 22, 1}, {3043, 22, 1}, {3043, 22, 1}, {677, 44, 1}, {0, 22, 5},
+    {2032, 22, 1}, {903, 66, 1},  {4063, 22, 1}, {760, 44, 1},  {1521, 22, 1},
+};
+
+std::vector<PortEvent> SongEvents(std::int64_t* end) {
+  std::vector<TestNote> notes;
+  for (std::size_t i = 0; i < kSong.size(); ++i) {
+    const SongNote& n = kSong[i];
+    notes.push_back({n.divisor, n.duration * kUnitNs + (i == 0 ? kCalibrationNs : 0),
+                     n.pause * kUnitNs});
+  }
+  return testing::MakeTune(notes, 3 * kMs + 4321, end);
+}
+
+TEST(AnalysisTest, MeasuresARenderedSongToAFractionOfASample) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+  std::size_t stray = 9;
+  const auto edges = FindEdges(samples);
+  auto tones = SegmentTones(edges, 0.25, &stray);
+  analysis::RefineToneEnds(samples, edges, tones);
+  EXPECT_EQ(stray, 0u);
+  SongCheckOptions options;
+  options.endsAtSongEnd = true;
+  const auto check = CheckSong(samples, tones, kSong, 1, options);
+  ASSERT_TRUE(check.matched) << check.mismatch;
+  // The two notes of divisor 3043 (22 + 1 units of 0.998 ms: 22.954 ms)
+  // follow each other after 9 periods of the wave (22.953 ms): the second
+  // switches on where the first one's wave rises anyway, so the sound holds
+  // one tone for the two.
+  EXPECT_EQ(check.merged, 1);
+  EXPECT_TRUE(check.notes[8].mergedWithNext);
+  EXPECT_EQ(tones.size() + 1, kSong.size());
+  EXPECT_NEAR(check.fittedUnitSeconds, kUnitNs * 1e-9, 1e-9);
+  EXPECT_NEAR(check.calibrationSeconds, kCalibrationNs * 1e-9, 1e-6);
+  EXPECT_LT(check.maxPitchErrorPercent, 0.01);
+  EXPECT_LT(check.maxLengthError, 0.1);
+  EXPECT_LT(check.maxIntervalError, 0.1);
+  EXPECT_LT(check.maxSilenceError, 0.1);
+  // Each tone on its own (the merged one holds a phase step of 0.05 samples
+  // where the second note restarts the wave).
+  for (const auto& m : check.notes) {
+    if (m.mergedWithNext) {
+      continue;
+    }
+    EXPECT_NEAR(m.pitchErrorPercent, 0.0, 1e-3) << m.note;
+    EXPECT_LT(m.aliasDb, -85) << m.note;
+    EXPECT_LT(std::fabs(m.lengthError), 0.05) << m.note;
+    EXPECT_LT(std::fabs(m.intervalError), 0.05) << m.note;
+  }
+}
+
+TEST(AnalysisTest, FindsTheCalibrationAndTheUnitWhateverTheyAre) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+  const auto tones = SegmentTones(FindEdges(samples), 0.25);
+  // Given a wrong unit, the tone lengths come out wrong: the check is not
+  // blind to timing.
+  SongCheckOptions options;
+  options.unitSeconds = kUnitNs * 1e-9 * 1.001;
+  const auto check = CheckSong(samples, tones, kSong, 1, options);
+  ASSERT_TRUE(check.matched);
+  EXPECT_GT(check.maxIntervalError, 1.0);
+}
+
+TEST(AnalysisTest, AWrongNoteIsAMismatch) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+  const auto tones = SegmentTones(FindEdges(samples), 0.25);
+  auto song = kSong;
+  song[5].divisor = 509;  // 0.2 % off: more than the render's error, less than a semitone
+  const auto check = CheckSong(samples, tones, song, 1, {});
+  EXPECT_TRUE(!check.matched || check.maxPitchErrorPercent > 0.1);
+}
+
+TEST(AnalysisTest, AClickInASilenceIsSeen) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end) + 4800);
+  const auto tones = SegmentTones(FindEdges(samples), 0.25);
+  const double pole = std::exp(-2 * 3.14159265358979 * 10 / 48000.0);
+  EXPECT_LT(analysis::WorstSilenceDeviation(samples, tones, pole, 26), 1e-5);
+  // A small step of a tenth of the swing, after the end.
+  for (std::size_t i = samples.size() - 2000; i < samples.size(); ++i) {
+    samples[i] += 0.05f;
+  }
+  EXPECT_GT(analysis::WorstSilenceDeviation(samples, tones, pole, 26), 0.04);
+}
+
+TEST(AnalysisTest, RepeatedNoteRestartingOnTheWaveIsCountedAsMerged) {
+  // Two notes of the same divisor where the second switches on exactly where
+  // the first one's wave would have risen: one tone in the sound.
+  const std::uint32_t divisor = 4561;  // low half 91.7 samples, longer than the pause
+  const double period = divisor / 1193182.0;
+  const auto on2 = static_cast<std::int64_t>(std::llround(30 * period * 1e9));
+  const std::int64_t on1 = 1 * kMs;
+  const std::vector<SongNote> song = {{divisor, 22, 1}, {divisor, 100, 1}};
+  // Durations in units of 1 ms here, the second onset chosen on the grid.
+  std::vector<PortEvent> events;
+  testing::AppendNote(events, on1, {divisor, on2 - 1'000'000 - 200'000, 0});
+  testing::AppendNote(events, on1 + on2, {divisor, 100 * kMs, 1 * kMs});
+  const auto samples = testing::Render(events, 48000 / 4);
+  const auto tones = SegmentTones(FindEdges(samples), 0.25);
+  EXPECT_EQ(tones.size(), 1u);
+  SongCheckOptions options;
+  options.unitSeconds = 1e-3;
+  const auto check = CheckSong(samples, tones, song, 1, options);
+  EXPECT_TRUE(check.matched) << check.mismatch;
+  EXPECT_EQ(check.merged, 1);
+}
+
+}  // namespace
+}  // namespace tuneplay::sound

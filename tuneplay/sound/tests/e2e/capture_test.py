@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""End to end through a real sound server: a PulseAudio null sink that this
+test starts, recorded with parec, and measured from the recording alone.
+
+1. tp_sound_probe plays a made-up tune through the device sink, timed by the
+   steady clock: every tone, onset interval and pause within a millisecond,
+   the pitch within 0.1 %, no write too late for its place, nothing lost.
+2. The shipped program (BIN_DIR/tuneplay, stdin from /dev/null, so no key
+   ends it) plays its song: 478 tones at their pitches within 0.1 %, each
+   tone, interval and pause within 2 ms of its time in the delay's own unit,
+   the unit within 1 % of tick/55, the first tone longer by a calibration of
+   one to two ticks, the whole within 1 % of its nominal length plus the
+   calibration, the exit code 0 and nothing said about a missing device.
+Both recordings are also checked for clean sound: no fold-back above
+-70 dB, no stray or partial steps, no dropouts, silences that decay freely.
+"""
+
+import argparse
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pulse_capture  # noqa: E402
+
+
+def dropouts(path):
+    """Runs of exact zeros right after loud samples: the server played
+    nothing because the stream had nothing for it (the renderer's silence
+    decays smoothly and never jumps to 0)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    s = struct.unpack("<%dh" % (len(data) // 2), data)
+    found = []
+    i = 1
+    while i < len(s):
+        if s[i] == 0 and abs(s[i - 1]) > 500:
+            j = i
+            while j < len(s) and s[j] == 0:
+                j += 1
+            if j - i > 2:
+                found.append((i / 48000.0, j - i))
+            i = j
+        i += 1
+    return found
+
+
+def analyse(analyze, raw, extra):
+    cmd = [analyze, "--raw", raw] + extra
+    result = subprocess.run(cmd, capture_output=True, text=True)
+    print(result.stdout, end="")
+    return result.returncode == 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--analyze", required=True)
+    parser.add_argument("--probe", required=True)
+    args = parser.parse_args()
+    if not pulse_capture.have_tools():
+        print("pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)")
+        return 1
+    bin_dir = os.environ.get("BIN_DIR", "")
+    program = os.path.join(bin_dir, "tuneplay")
+    failures = []
+    work = tempfile.mkdtemp(prefix="tp_sound_e2e_")
+    with pulse_capture.PulseServer() as server:
+        # 1. The made-up tune.
+        raw = os.path.join(work, "probe.raw")
+        notes = os.path.join(work, "probe.notes")
+        server.record(raw)
+        probe = subprocess.run([args.probe, "--notes-out", notes, "--plays", "2"],
+                               env=server.env, capture_output=True, text=True, timeout=60)
+        server.stop_recording()
+        print(probe.stdout + probe.stderr, end="")
+        if probe.returncode != 0:
+            failures.append("probe: exit code %d" % probe.returncode)
+        if not analyse(args.analyze, raw,
+                       ["--notes", notes, "--unit", "nominal", "--calibration-ms", "-1", "1",
+                        "--max-length-error-samples", "48", "--max-interval-error-samples", "48",
+                        "--max-silence-error-samples", "48"]):
+            failures.append("probe: the recorded sound fails its checks")
+        gaps = dropouts(raw)
+        if gaps:
+            failures.append("probe: dropouts %s" % gaps)
+
+        # 2. The shipped program.
+        if not os.path.exists(program):
+            failures.append("no shipped program at " + program)
+        else:
+            raw = os.path.join(work, "song.raw")
+            server.record(raw)
+            with open(os.devnull) as devnull:
+                run = subprocess.run([program], env=server.env, stdin=devnull,
+                                     capture_output=True, timeout=60)
+            server.stop_recording()
+            stderr = run.stderr.decode(errors="replace")
+            print("tuneplay: exit code %d, stderr %r" % (run.returncode, stderr))
+            if run.returncode != 0:
+                failures.append("tuneplay: exit code %d" % run.returncode)
+            if stderr.strip():
+                failures.append("tuneplay: said %r (no sound device?)" % stderr.strip())
+            if not analyse(args.analyze, raw,
+                           ["--song", program, "--calibration-ms", "50", "115",
+                            "--unit-range-percent", "1",
+                            "--max-length-error-samples", "96", "--max-interval-error-samples", "96",
+                            "--max-silence-error-samples", "96", "--max-total-error-percent", "1"]):
+                failures.append("tuneplay: the recorded sound fails its checks")
+            gaps = dropouts(raw)
+            if gaps:
+                failures.append("tuneplay: dropouts %s" % gaps)
+    for f in failures:
+        print("FAIL:", f)
+    print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
+    return 0 if not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "analysis/signal_analysis.h"
+#include "sound/speaker_sink.h"
+#include "sound/wav_format.h"
+#include "test_tunes.h"
+
+namespace tuneplay::sound {
+namespace {
+
+using testing::kMs;
+using testing::MakeTune;
+
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          (std::string("tp_sound_") + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+std::vector<std::uint8_t> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
+  const std::string path = TempPath("tune.wav");
+  std::string why;
+  auto sink = OpenWavFile(path, why);
+  ASSERT_NE(sink, nullptr) << why;
+  std::int64_t end = 0;
+  const auto events = MakeTune({{1140, 66 * kMs, 1 * kMs}, {2280, 22 * kMs, 1 * kMs}}, 0, &end);
+  for (const PortEvent& e : events) {
+    sink->Write(e);
+  }
+  sink->Finish(end);
+  EXPECT_EQ(sink->Error(), "");
+  const auto bytes = Slurp(path);
+  const std::int64_t samples = SpeakerRenderer::SamplesBefore(end);  // 90 ms: 4320
+  EXPECT_EQ(samples, 4320);
+  ASSERT_EQ(bytes.size(), kWavHeaderSize + 2 * static_cast<std::size_t>(samples));
+  EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+  EXPECT_EQ(U32(bytes.data() + 4), bytes.size() - 8);
+  EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+  EXPECT_EQ(U32(bytes.data() + 16), 16u);
+  EXPECT_EQ(bytes[20] | (bytes[21] << 8), 1);   // PCM
+  EXPECT_EQ(bytes[22] | (bytes[23] << 8), 1);   // mono
+  EXPECT_EQ(U32(bytes.data() + 24), 48000u);
+  EXPECT_EQ(U32(bytes.data() + 28), 96000u);
+  EXPECT_EQ(bytes[32] | (bytes[33] << 8), 2);
+  EXPECT_EQ(bytes[34] | (bytes[35] << 8), 16);
+  EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
+  EXPECT_EQ(U32(bytes.data() + 40), 2u * samples);
+
+  // The samples are the renderer's, as 16-bit PCM.
+  const auto rendered = testing::Render(events, samples);
+  for (std::int64_t i = 0; i < samples; ++i) {
+    const auto at = kWavHeaderSize + 2 * static_cast<std::size_t>(i);
+    const auto value = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    ASSERT_EQ(value, ToPcm16(rendered[static_cast<std::size_t>(i)])) << i;
+  }
+  // And the reader of the tests reads it back.
+  std::vector<float> back;
+  int rate = 0;
+  std::string error;
+  ASSERT_TRUE(analysis::ReadWav(path, back, rate, error)) << error;
+  EXPECT_EQ(rate, 48000);
+  EXPECT_EQ(back.size(), static_cast<std::size_t>(samples));
+  std::remove(path.c_str());
+}
+
+TEST(WavSinkTest, NothingPastTheEndIsWritten) {
+  const std::string path = TempPath("cut.wav");
+  std::string why;
+  auto sink = OpenWavFile(path, why);
+  ASSERT_NE(sink, nullptr) << why;
+  // A long tone whose writes run past the end given to Finish.
+  const auto events = MakeTune({{1140, 2000 * kMs, 0}, {2280, 500 * kMs, 0}}, 0);
+  for (const PortEvent& e : events) {
+    sink->Write(e);
+  }
+  sink->Finish(1000 * kMs + 10'000);  // 48000.48 samples: 48001 lie before it
+  EXPECT_EQ(sink->Error(), "");
+  EXPECT_EQ(Slurp(path).size(), kWavHeaderSize + 2 * 48001u);
+  std::remove(path.c_str());
+}
+
+TEST(WavSinkTest, EmptyTuneGivesAnEmptyDataChunk) {
+  const std::string path = TempPath("empty.wav");
+  std::string why;
+  auto sink = OpenWavFile(path, why);
+  ASSERT_NE(sink, nullptr);
+  sink->Finish(0);
+  const auto bytes = Slurp(path);
+  ASSERT_EQ(bytes.size(), kWavHeaderSize);
+  EXPECT_EQ(U32(bytes.data() + 40), 0u);
+  std::remove(path.c_str());
+}
+
+TEST(WavSinkTest, FileThatCannotBeCreatedSaysWhy) {
+  std::string why;
+  EXPECT_EQ(OpenWavFile("/nonexistent-dir/x.wav", why), nullptr);
+  EXPECT_NE(why.find("/nonexistent-dir/x.wav"), std::string::npos) << why;
+}
+
+TEST(WavSinkTest, WriteErrorIsReported) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  std::string why;
+  auto sink = OpenWavFile("/dev/full", why);
+  ASSERT_NE(sink, nullptr) << why;
+  for (const PortEvent& e : MakeTune({{1140, 500 * kMs, 0}}, 0)) {
+    sink->Write(e);
+  }
+  sink->Finish(500 * kMs);
+  EXPECT_NE(sink->Error(), "");
+}
+
+TEST(SilenceTest, TakesEverythingAndReturnsAtOnce) {
+  auto sink = OpenSilence();
+  for (const PortEvent& e : MakeTune({{1140, 500 * kMs, 0}}, 0)) {
+    sink->Write(e);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  sink->Finish(500 * kMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_EQ(sink->Error(), "");
+}
+
+}  // namespace
+}  // namespace tuneplay::sound

@@ -1,0 +1,177 @@
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "sound/speaker_renderer.h"
+#include "sound/speaker_sink.h"
+#include "sound/wav_format.h"
+
+namespace tuneplay::sound {
+
+namespace {
+
+// Renders as the writes come, a batch at a time, so that a long song never
+// sits in memory whole; the header's sizes are filled in by Finish.
+class WavSink : public SpeakerSink {
+ public:
+  WavSink(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+    WriteHeader(0);
+  }
+  ~WavSink() override {
+    if (file_ != nullptr) {
+      Close(renderer_.Position());
+    }
+  }
+
+  void Write(const PortEvent& event) override {
+    if (file_ == nullptr) {
+      return;
+    }
+    renderer_.Write(event);
+    const std::int64_t ready = renderer_.SamplesReady(event.timeNs);
+    if (ready >= kBatch) {
+      RenderAndWrite(ready);
+    }
+  }
+
+  void Finish(std::int64_t endNs) override {
+    if (file_ == nullptr) {
+      return;
+    }
+    const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs);
+    while (renderer_.Position() < total) {
+      RenderAndWrite(total - renderer_.Position());
+    }
+    Close(total);
+  }
+
+  std::string Error() const override { return error_; }
+
+ private:
+  static constexpr std::int64_t kBatch = 16384;
+
+  void RenderAndWrite(std::int64_t count) {
+    while (count > 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, kBatch));
+      floats_.resize(n);
+      pcm_.resize(n);
+      renderer_.Render(floats_.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        pcm_[i] = ToPcm16(floats_[i]);
+      }
+      if (std::fwrite(pcm_.data(), sizeof(std::int16_t), n, file_) != n) {
+        Fail();
+      }
+      count -= static_cast<std::int64_t>(n);
+    }
+  }
+
+  void WriteHeader(std::int64_t samples) {
+    const auto header = MakeWavHeader(samples);
+    if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+        std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+      Fail();
+    }
+  }
+
+  // Writes the header for the first `samples` samples, drops anything
+  // rendered beyond them and closes the file.
+  void Close(std::int64_t samples) {
+    samples = std::min(samples, kWavMaxSamples);
+    WriteHeader(samples);
+    if (std::fflush(file_) != 0) {
+      Fail();
+    }
+    if (::ftruncate(::fileno(file_), static_cast<off_t>(kWavHeaderSize + 2 * samples)) != 0) {
+      Fail();
+    }
+    if (std::fclose(file_) != 0) {
+      Fail();
+    }
+    file_ = nullptr;
+  }
+
+  void Fail() {
+    if (error_.empty()) {
+      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    }
+  }
+
+  std::FILE* file_;
+  std::string path_;
+  std::string error_;
+  SpeakerRenderer renderer_;
+  std::vector<float> floats_;
+  std::vector<std::int16_t> pcm_;
+};
+
+class SilentSink : public SpeakerSink {
+ public:
+  void Write(const PortEvent&) override {}
+  // Nothing was buffered, so everything has been "played" already.
+  void Finish(std::int64_t) override {}
+};
+
+}  // namespace
+
+std::int16_t ToPcm16(float sample) {
+  const double scaled = std::nearbyint(static_cast<double>(sample) * 32767.0);
+  if (scaled > 32767.0) {
+    return 32767;
+  }
+  if (scaled < -32768.0) {
+    return -32768;
+  }
+  return static_cast<std::int16_t>(scaled);
+}
+
+std::array<std::uint8_t, kWavHeaderSize> MakeWavHeader(std::int64_t samples) {
+  std::array<std::uint8_t, kWavHeaderSize> h{};
+  std::size_t at = 0;
+  auto tag = [&](const char* text) {
+    std::memcpy(h.data() + at, text, 4);
+    at += 4;
+  };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h[at++] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+  };
+  auto u16 = [&](std::uint16_t v) {
+    h[at++] = static_cast<std::uint8_t>(v);
+    h[at++] = static_cast<std::uint8_t>(v >> 8);
+  };
+  const auto dataBytes = static_cast<std::uint32_t>(2 * samples);
+  tag("RIFF");
+  u32(36 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(SpeakerRenderer::kSampleRate);
+  u32(SpeakerRenderer::kSampleRate * 2);  // bytes a second
+  u16(2);                                 // bytes a frame
+  u16(16);                                // bits a sample
+  tag("data");
+  u32(dataBytes);
+  return h;
+}
+
+std::unique_ptr<SpeakerSink> OpenWavFile(const std::string& path, std::string& whyNot) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    whyNot = "cannot create " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<WavSink>(file, path);
+}
+
+std::unique_ptr<SpeakerSink> OpenSilence() { return std::make_unique<SilentSink>(); }
+
+}  // namespace tuneplay::sound
