@@ -203,8 +203,14 @@ class Pane:
 
     def close(self):
         if self.started:
+            try:
+                socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
+            except AssertionError:
+                socket_path = None
             subprocess.run(["tmux", "-L", self.socket, "kill-server"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if socket_path and os.path.exists(socket_path):
+                os.unlink(socket_path)  # tmux leaves it behind
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # --- driving ---
