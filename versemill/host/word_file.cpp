@@ -58,7 +58,10 @@ int WordFile::Open() {
   const std::optional<std::string> name = FindNameIgnoringCase(directory_, name_);
   if (!name) return ENOENT;
   const std::string path = directory_ + "/" + *name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK keeps a FIFO of that name from blocking the open; it is
+  // refused below with the other files that are not plain files, and a plain
+  // file's reads ignore it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ErrorCode(errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
@@ -66,9 +69,12 @@ int WordFile::Open() {
     ::close(fd);
     return ErrorCode(error);
   }
-  if (S_ISDIR(status.st_mode)) {
+  // Only a plain file can be read as a word list: a directory can't be opened
+  // as a file on the original system either, and a FIFO or a device such as
+  // /dev/zero could block or never end.
+  if (!S_ISREG(status.st_mode)) {
     ::close(fd);
-    return EISDIR;
+    return S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
   }
   fd_ = fd;
   return 0;

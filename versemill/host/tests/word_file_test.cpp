@@ -106,6 +106,18 @@ TEST(HostWordFile, TheExactNameWinsEvenWhenItIsADirectory) {
   EXPECT_EQ(file.Open(), EISDIR);
 }
 
+TEST(HostWordFile, AFifoOrADeviceOfThatNameIsRefusedWithoutBlocking) {
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/haiku.dat").c_str(), 0600), 0);
+  WordFile fifo(dir.path());
+  EXPECT_EQ(fifo.Open(), ENODEV);
+
+  TempDirectory devices;
+  std::filesystem::create_symlink("/dev/zero", devices.path() + "/HAIKU.DAT");
+  WordFile endless(devices.path());
+  EXPECT_EQ(endless.Open(), ENODEV);
+}
+
 TEST(HostWordFile, AFileThatMayNotBeReadGivesTheOpenError) {
   if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
   TempDirectory dir;
