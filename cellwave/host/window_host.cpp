@@ -12,23 +12,32 @@ namespace {
 constexpr int kDefaultWidth = 960;  // 3 times 320, and 4:3
 constexpr int kDefaultHeight = 720;
 
-bool DisplayNamed() {
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-         std::getenv("SDL_VIDEODRIVER") != nullptr;
+// The SDL drivers for the displays the environment names. Only those: when
+// they fail SDL would go on to others, such as its offscreen driver, and run
+// with nothing to see, or Wayland's, which complains on stderr.
+std::string DisplayDrivers() {
+  std::string drivers;
+  if (std::getenv("DISPLAY") != nullptr) drivers = "x11";
+  if (std::getenv("WAYLAND_DISPLAY") != nullptr)
+    drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
 }
 
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::Open(std::string& problem) {
-  if (!DisplayNamed()) {
+  const std::string drivers = DisplayDrivers();
+  // SDL_VIDEODRIVER in the environment still picks any driver.
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     problem = "DISPLAY is not set";
     return nullptr;
   }
   // Signals keep their usual meaning; only a key or closing the window is a
   // key.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    problem = SDL_GetError();
+    problem = std::string("SDL: ") + SDL_GetError();
     return nullptr;
   }
   std::unique_ptr<WindowHost> host(new WindowHost);
@@ -43,7 +52,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& problem) {
                                        SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   }
   if (host->texture_ == nullptr) {
-    problem = SDL_GetError();
+    problem = std::string("SDL: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetTextureScaleMode(host->texture_, SDL_ScaleModeNearest);

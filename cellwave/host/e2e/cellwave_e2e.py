@@ -1,0 +1,279 @@
+"""What the end-to-end tests of cellwave share: the program, its palette
+worked out afresh from the colour table, a fixed start time, Xvfb with
+screenshots read from XWD files, tmux with its screen read back as cells."""
+
+import contextlib
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
+
+# A frozen wall clock makes the run the same every time: at noon the tick
+# count is 786,521, start value 89, whose seeds set off waves that fill the
+# field within a few seconds.
+FIXED_TIME_ENV = {"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+FIXED_TIME_PREFIX = ["faketime", "-f", "2026-01-01 12:00:00"]
+
+# The picture is 320 x 200 with the 160 x 100 field at columns 80-239, rows
+# 50-149; the field's outermost cells never light up.
+FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIELD_HEIGHT = 80, 50, 160, 100
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def palette_levels():
+    """The 256 palette entries as 6-bit (red, green, blue) levels."""
+    entries = []
+    for i in range(256):
+        k = i % 32
+        ramp = i // 32
+        entries.append([
+            (k, k, k),
+            (62 - 2 * k, 62 - 2 * k, 62),
+            (0, 2 * k, 62 - 2 * k),
+            (0, 62, 2 * k),
+            (2 * k, 62 - 2 * k, 62 - 2 * k),
+            (62, 0, 2 * k),
+            (62, 2 * k, 62 - 2 * k),
+            (62, 62, 32 + k),
+        ][ramp])
+    return entries
+
+
+def level_to_8bit(level):
+    # round(level * 255 / 63); the quotient is never exactly a half.
+    return (level * 255 * 2 + 63) // 126
+
+
+def palette_rgb():
+    return [tuple(level_to_8bit(c) for c in entry) for entry in palette_levels()]
+
+
+def xterm256_rgb(index):
+    if index >= 232:
+        g = 8 + 10 * (index - 232)
+        return (g, g, g)
+    cube = [0, 95, 135, 175, 215, 255]
+    n = index - 16
+    return (cube[n // 36], cube[n // 6 % 6], cube[n % 6])
+
+
+def nearest256(rgb):
+    def distance(index):
+        return sum((a - b) ** 2 for a, b in zip(rgb, xterm256_rgb(index)))
+    return min(range(16, 256), key=distance)
+
+
+def environment(**changes):
+    """The test's environment without any display, with changes (None drops)."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM"):
+        env.pop(name, None)
+    env["LANG"] = "C.UTF-8"
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail("timed out waiting for " + what)
+
+
+# ---- Xvfb and screenshots ----
+
+@contextlib.contextmanager
+def xvfb():
+    """An Xvfb server on a display number it picks itself; yields ":N"."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+         "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number.isdigit(), "Xvfb did not start")
+        yield ":" + number
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+
+
+def find_window(display, timeout=15):
+    def search():
+        result = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^cellwave$"],
+            env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+    return int(wait_for(search, timeout, "the cellwave window"))
+
+
+class Screenshot:
+    """A window's pixels from `xwd`, as (r, g, b) by position."""
+
+    def __init__(self, display, window):
+        data = subprocess.run(["xwd", "-silent", "-id", str(window)],
+                              env=dict(os.environ, DISPLAY=display),
+                              capture_output=True, check=True).stdout
+        fields = struct.unpack(">25I", data[:100])
+        header_size, _, pixmap_format, _, width, height = fields[:6]
+        byte_order, bits_per_pixel, bytes_per_line, visual_class = (
+            fields[7], fields[11], fields[12], fields[13])
+        masks = fields[14:17]
+        colours = fields[19]
+        check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected XWD layout")
+        # DirectColor maps each channel through the colour map; TrueColor
+        # takes it as it is.
+        colour_map = [struct.unpack(">IHHHBB", data[header_size + 12 * i:header_size + 12 * i + 12])
+                      for i in range(colours)]
+        shifts = [(m & -m).bit_length() - 1 for m in masks]
+        self.width, self.height = width, height
+        offset = header_size + 12 * colours
+        order = "<" if byte_order == 0 else ">"
+        self.rows = [struct.unpack_from(order + "%dI" % width, data, offset + y * bytes_per_line)
+                     for y in range(height)]
+        # A screenshot holds few distinct pixel values: each is turned into
+        # a colour once.
+        self.colour_of = {}
+        for word in set().union(*map(set, self.rows)):
+            channels = [(word & m) >> s for m, s in zip(masks, shifts)]
+            if visual_class == 5 and colour_map:
+                channels = [colour_map[c][1 + n] >> 8 for n, c in enumerate(channels)]
+            self.colour_of[word] = tuple(channels)
+
+    def pixel(self, x, y):
+        return self.colour_of[self.rows[y][x]]
+
+    def colours(self):
+        return set(self.colour_of.values())
+
+
+# ---- tmux ----
+
+class Tmux:
+    """A tmux server of the test's own, one detached session."""
+
+    def __init__(self, columns, rows, command, env):
+        self.socket = "cellwave-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
+        self.env = env
+        self.run("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                 command)
+
+    def run(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+                              capture_output=True, text=True, check=True).stdout
+
+    def query(self, format_string):
+        return self.run("display-message", "-p", format_string).strip()
+
+    def capture(self):
+        return self.run("capture-pane", "-p", "-e", "-N")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
+                       capture_output=True)
+
+
+@contextlib.contextmanager
+def tmux(columns, rows, command, env):
+    session = Tmux(columns, rows, command, env)
+    try:
+        yield session
+    finally:
+        session.close()
+
+
+DEFAULT = "default"
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def parse_capture(text):
+    """tmux's `capture-pane -e` output as rows of (glyph, foreground, background).
+    Colours are (r, g, b) tuples, 256-colour indexes or DEFAULT."""
+    rows = []
+    foreground = background = DEFAULT
+    for line in text.split("\n"):
+        cells = []
+        position = 0
+        while position < len(line):
+            match = SGR.match(line, position)
+            if match:
+                values = [int(v) if v else 0 for v in match.group(1).split(";")]
+                i = 0
+                while i < len(values):
+                    v = values[i]
+                    if v == 0:
+                        foreground = background = DEFAULT
+                    elif v in (39, 49):
+                        if v == 39:
+                            foreground = DEFAULT
+                        else:
+                            background = DEFAULT
+                    elif v in (38, 48) and values[i + 1] == 2:
+                        colour = tuple(values[i + 2:i + 5])
+                        i += 4
+                        if v == 38:
+                            foreground = colour
+                        else:
+                            background = colour
+                    elif v in (38, 48) and values[i + 1] == 5:
+                        colour = values[i + 2]
+                        i += 2
+                        if v == 38:
+                            foreground = colour
+                        else:
+                            background = colour
+                    elif 30 <= v <= 37 or 90 <= v <= 97:
+                        foreground = v
+                    elif 40 <= v <= 47 or 100 <= v <= 107:
+                        background = v
+                    i += 1
+                position = match.end()
+                continue
+            cells.append((line[position], foreground, background))
+            position += 1
+        rows.append(cells)
+    return rows
+
+
+def half_pixels(cell):
+    """The colours of a cell's upper and lower pixel."""
+    glyph, foreground, background = cell
+    if glyph == "\u2580":
+        return foreground, background
+    if glyph == "\u2584":
+        return background, foreground
+    if glyph == "\u2588":
+        return foreground, foreground
+    if glyph == " ":
+        return background, background
+    fail("unexpected glyph %r in the picture" % glyph)
+
+
+def temporary_directory():
+    return tempfile.TemporaryDirectory(prefix="cellwave-e2e-")
