@@ -7,7 +7,9 @@ namespace tuneplay {
 // on, so Ctrl-C still ends the program); the colours set on the screen are
 // reset at the end. Both are undone on every way out: the end of the run,
 // and SIGINT, SIGTERM and SIGHUP, after which the program still dies by that
-// signal (unless it was ignored on entry, as in a background job).
+// signal (unless it was ignored on entry, as in a background job). A stop
+// (Ctrl-Z) gives the terminal back too, and the continued program takes it
+// again.
 class TerminalSession {
  public:
   TerminalSession();

@@ -4,7 +4,7 @@
 
 namespace tuneplay {
 
-LinuxDelayMachine::LinuxDelayMachine() : ticks_(vector_, SteadyNowNs() + TickMomentNs(1)) {
+LinuxDelayMachine::LinuxDelayMachine() : originNs_(SteadyNowNs()) {
   vector_.Place(BiosTickHandler::kAddress, bios_);
   vector_.Write(VectorWord::kOffset, BiosTickHandler::kAddress.offset);
   vector_.Write(VectorWord::kSegment, BiosTickHandler::kAddress.segment);
@@ -15,7 +15,9 @@ void LinuxDelayMachine::TakeTicksUpTo(std::int64_t timeNs) {
   }
 }
 
-void LinuxDelayMachine::TakeTicksNow() { TakeTicksUpTo(SteadyNowNs()); }
+std::int64_t LinuxDelayMachine::MachineNowNs() const { return SteadyNowNs() - originNs_; }
+
+void LinuxDelayMachine::TakeTicksNow() { TakeTicksUpTo(MachineNowNs()); }
 
 std::uint16_t LinuxDelayMachine::ReadVectorWord(VectorWord word) {
   TakeTicksNow();
@@ -38,10 +40,10 @@ void LinuxDelayMachine::EnableInterrupts() {
 }
 
 void LinuxDelayMachine::LoopPass() {
-  const std::int64_t now = SteadyNowNs();
-  if (now - passDeadlineNs_ > kLongestCatchUpNs) passDeadlineNs_ = now;
+  const std::int64_t gap = MachineNowNs() - passDeadlineNs_;
+  if (gap > kLongestCatchUpNs) originNs_ += gap;
   passDeadlineNs_ += kPassStepNs;
-  while (SteadyNowNs() < passDeadlineNs_) {
+  while (MachineNowNs() < passDeadlineNs_) {
   }
   TakeTicksUpTo(passDeadlineNs_);
 }

@@ -46,14 +46,18 @@ class LinuxDelayMachine : public DelayMachine {
   const BiosTickHandler& Bios() const { return bios_; }
 
  private:
+  // The machine's clock: the steady clock less the time it stood still,
+  // 0 when it was made.
+  std::int64_t MachineNowNs() const;
   // Takes every tick whose moment is not after this time.
   void TakeTicksUpTo(std::int64_t timeNs);
   void TakeTicksNow();
 
-  TickVector vector_;
-  TimerTicks ticks_;
-  BiosTickHandler bios_;
+  std::int64_t originNs_;
   std::int64_t passDeadlineNs_ = 0;
+  TickVector vector_;
+  TimerTicks ticks_{vector_, TickMomentNs(1)};
+  BiosTickHandler bios_;
 };
 
 }  // namespace tuneplay

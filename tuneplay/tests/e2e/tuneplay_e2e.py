@@ -2,8 +2,9 @@
 """tuneplay as a person runs it: in an 80 x 25 tmux pane (its own tmux
 server), and with standard input from a pipe and from /dev/null. Checks what
 is seen on the screen, the exit codes, the rough run time and the terminal's
-mode after every way out. Sound is not measured here; the program plays into
-SDL's dummy audio driver."""
+mode after every way out. Sound is not measured here: SDL is given an audio
+driver that does not exist, so the program plays silently, with the timing
+and exit codes it has with sound."""
 
 import os
 import shutil
@@ -16,7 +17,8 @@ import time
 BIN_DIR = os.environ.get("BIN_DIR", "")
 TUNEPLAY = os.path.join(BIN_DIR, "tuneplay")
 TUNESMITH = os.path.join(BIN_DIR, "tunesmith")
-ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="dummy", TERM="xterm-256color")
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="none-such",
+           TERM="xterm-256color")
 # One play of the shipped song, in units of one tick / 55.
 SONG_SECONDS = 11742 * (65536 / 1193182) / 55
 
@@ -30,17 +32,33 @@ def check(condition, what):
 
 
 def pane_runner(program, out_dir):
-    """Runs inside the pane: the terminal's mode before and after, the exit
-    status (negative: the signal it died by). Ctrl-C reaches the program
-    only, as this runner ignores it."""
+    """Runs inside the pane as a small job-control shell: the program runs
+    as the terminal's foreground process group, so that Ctrl-C and Ctrl-Z
+    reach it alone. Records the terminal's mode before and after, a stop
+    (then waits for the test's "continue" file to continue the program), and
+    the exit status (negative: the signal it died by)."""
     stty = lambda: subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     before = stty()
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
-    child = subprocess.run([program],
-                           preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    child = subprocess.Popen([program], process_group=0,
+                             preexec_fn=lambda: signal.signal(signal.SIGTTOU, signal.SIG_DFL))
+    os.tcsetpgrp(0, child.pid)
+    with open(os.path.join(out_dir, "pid"), "w") as f:
+        f.write(str(child.pid))
+    while True:
+        _, status = os.waitpid(child.pid, os.WUNTRACED)
+        os.tcsetpgrp(0, os.getpgrp())
+        if not os.WIFSTOPPED(status):
+            break
+        open(os.path.join(out_dir, "stopped"), "w").close()
+        while not os.path.exists(os.path.join(out_dir, "continue")):
+            time.sleep(0.02)
+        os.tcsetpgrp(0, child.pid)
+        os.kill(child.pid, signal.SIGCONT)
+    code = os.waitstatus_to_exitcode(status)
     after = stty()
     with open(os.path.join(out_dir, "result.tmp"), "w") as f:
-        f.write(f"{child.returncode}\n{before}{after}")
+        f.write(f"{code}\n{before}{after}")
     os.rename(os.path.join(out_dir, "result.tmp"), os.path.join(out_dir, "result"))
     time.sleep(60)
 
@@ -141,6 +159,37 @@ def test_ctrl_c_restores_the_terminal():
         pane.close()
 
 
+def test_ctrl_z_gives_the_terminal_back_until_continued():
+    pane = Pane(TUNEPLAY)
+    try:
+        pane.wait_for_screen("Happy New Year!")
+        tty = pane.tmux("display-message", "-p", "#{pane_tty}").strip()
+        mode = lambda: subprocess.run(["stty", "-g", "-F", tty], capture_output=True,
+                                      text=True).stdout.strip()
+        playing = mode()
+        pane.tmux("send-keys", "C-z")
+        stopped_file = os.path.join(pane.dir, "stopped")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not os.path.exists(stopped_file):
+            time.sleep(0.02)
+        check(os.path.exists(stopped_file), "Ctrl-Z stops the program")
+        stopped = mode()
+        open(os.path.join(pane.dir, "continue"), "w").close()
+        time.sleep(0.3)
+        resumed = mode()
+        # Stopped during the first tone's calibration, as likely as not: the
+        # delay left the stop out and still plays notes of their length.
+        check(not os.path.exists(os.path.join(pane.dir, "result")),
+              "continued, the song plays on")
+        pane.tmux("send-keys", "a")
+        code, before, after = pane.result()
+        check(stopped == before and playing != before, "stopped, the terminal is as before the run")
+        check(resumed == playing, "continued, the program takes the terminal again")
+        check(code == 97 and after == before, f"and a key still ends it (exit code {code})")
+    finally:
+        pane.close()
+
+
 def test_show_text_0_touches_nothing():
     work = tempfile.mkdtemp(prefix="tuneplay-e2e-")
     try:
@@ -209,12 +258,9 @@ def test_key_from_a_pipe():
     check(seconds < 1.5, f"... after the first tone ({seconds:.2f} s)")
     check("Happy New Year!" in child.stdout.decode("utf-8"), "the title goes to standard output")
 
-    silent = subprocess.run([TUNEPLAY], input=b"a", capture_output=True, timeout=60,
-                            env=dict(ENV, SDL_AUDIODRIVER="none-such"), start_new_session=True)
-    said = silent.stderr.decode("utf-8", "replace")
-    check(silent.returncode == 97, f"without an audio device the same exit code ({silent.returncode})")
+    said = child.stderr.decode("utf-8", "replace")
     check("tuneplay: no audio device (" in said and "); playing silently" in said,
-          f"... and one line on standard error: {said.strip()!r}")
+          f"without an audio device, one line on standard error: {said.strip()!r}")
 
 
 def test_end_of_input_plays_to_the_end():
@@ -235,7 +281,9 @@ def main():
         pane_runner(sys.argv[2], sys.argv[3])
         return 0
     for test in (test_tunesmith, test_key_from_a_pipe, test_title_box_and_esc, test_keys_in_the_pane,
-                 test_ctrl_c_restores_the_terminal, test_show_text_0_touches_nothing,
+                 test_ctrl_c_restores_the_terminal,
+                 test_ctrl_z_gives_the_terminal_back_until_continued,
+                 test_show_text_0_touches_nothing,
                  test_end_of_input_plays_to_the_end):
         print(f"-- {test.__name__}", flush=True)
         test()
