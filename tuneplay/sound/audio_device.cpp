@@ -1,7 +1,11 @@
 #include "sound/audio_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 
@@ -20,6 +24,37 @@ void Sleep(std::int64_t ns) {
   nanosleep(&ts, nullptr);
 }
 
+// Sends what is written to standard error to /dev/null while it lives. The
+// sound libraries under SDL print their own complaints there when they find
+// no device (ALSA lists every card it could not open); the player says in
+// one line of its own that it plays silently instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) {
+      ::dup2(null, STDERR_FILENO);
+    }
+    if (null >= 0) {
+      ::close(null);
+    }
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
@@ -27,6 +62,7 @@ std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
 std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "tuneplay");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     whyNot = SDL_GetError();
     return nullptr;

@@ -47,8 +47,8 @@ class AudioDeviceSink : public SpeakerSink {
  public:
   // Time from a port write to its place in the stream; the device's own
   // buffer (about two callbacks of kBufferSamples) adds to it.
-  static constexpr std::int64_t kLatencyNs = 30'000'000;
-  static constexpr int kBufferSamples = 512;
+  static constexpr std::int64_t kLatencyNs = 32'000'000;
+  static constexpr int kBufferSamples = 768;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
   static constexpr std::int64_t kDrainNs = 150'000'000;

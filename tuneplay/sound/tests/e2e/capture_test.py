@@ -11,6 +11,8 @@ test starts, recorded with parec, and measured from the recording alone.
    the unit within 1 % of tick/55, the first tone longer by a calibration of
    one to two ticks, the whole within 1 % of its nominal length plus the
    calibration, the exit code 0 and nothing said about a missing device.
+3. The shipped program with no sound server to reach: the same exit code,
+   the song's length in time, at most one line on stderr.
 Both recordings are also checked for clean sound: no fold-back above
 -70 dB, no stray or partial steps, no dropouts, silences that decay freely.
 """
@@ -21,6 +23,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pulse_capture  # noqa: E402
@@ -111,6 +114,26 @@ def main():
             gaps = dropouts(raw)
             if gaps:
                 failures.append("tuneplay: dropouts %s" % gaps)
+    # 3. No sound server at all: the program plays silently, in the same
+    # time and with the same exit code, and says so in one line (the sound
+    # libraries' own complaints do not reach the terminal).
+    if os.path.exists(program):
+        env = dict(server.env)
+        env.pop("SDL_AUDIODRIVER", None)
+        env["PULSE_SERVER"] = "unix:" + os.path.join(work, "no-such-server")
+        started = time.monotonic()
+        with open(os.devnull) as devnull:
+            run = subprocess.run([program], env=env, stdin=devnull, capture_output=True, timeout=60)
+        seconds = time.monotonic() - started
+        lines = run.stderr.decode(errors="replace").splitlines()
+        print("tuneplay without a server: exit code %d after %.2f s, stderr %r" % (
+            run.returncode, seconds, lines))
+        if run.returncode != 0:
+            failures.append("silent tuneplay: exit code %d" % run.returncode)
+        if len(lines) > 1:
+            failures.append("silent tuneplay: %d lines on stderr" % len(lines))
+        if not 11.8 <= seconds <= 14.0:
+            failures.append("silent tuneplay: ran %.2f s, not the song's length" % seconds)
     for f in failures:
         print("FAIL:", f)
     print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
