@@ -114,6 +114,7 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
   machine.ConnectSink(sink.get());
   PlayOnVirtualMachine(SongView(block), machine);
   sink->Finish(machine.NowNs());
+  if (const std::string error = sink->Error(); !error.empty()) return Fail(wavPath, error);
   return 0;
 }
 
