@@ -5,9 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 namespace tuneplay::sound {
 

@@ -13,7 +13,7 @@ namespace tuneplay::sound {
 
 // What a device sink saw of its callback, for tests and the benchmark.
 struct AudioDeviceStats {
-  int bufferSamples = 0;        // samples per callback, as the device took it
+  int bufferSamples = 0;  // samples per callback, as the device took it
   std::int64_t callbacks = 0;
   std::int64_t samplesRendered = 0;
   std::uint64_t lateEvents = 0;     // writes that came after their place was rendered

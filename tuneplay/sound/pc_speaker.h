@@ -90,7 +90,7 @@ class PcSpeaker {
   std::uint8_t lowByte_ = 0;
   // Count state.
   std::uint32_t count_ = 0;
-  bool waitingForCount_ = true;  // after a control word, until a count comes
+  bool waitingForCount_ = true;     // after a control word, until a count comes
   std::uint32_t pendingCount_ = 0;  // a new count for the running wave, 0 none
   // Port 61h bits and the output.
   bool gate_ = false;

@@ -74,8 +74,7 @@ void SpeakerRenderer::Render(float* out, std::size_t count) {
 
 void SpeakerRenderer::Advance(double horizon) {
   for (;;) {
-    const double event =
-        nextPending_ < pending_.size() ? pending_[nextPending_].position : kNever;
+    const double event = nextPending_ < pending_.size() ? pending_[nextPending_].position : kNever;
     const double transition = speaker_.NextTransition();
     if (transition <= event) {
       // A change of the output at the very moment of a write comes first.
@@ -124,7 +123,8 @@ void SpeakerRenderer::AddStep(double position, int delta) {
   const std::int64_t base = n + 1 - kHalfWidth;
   // Samples already given out (only possible for edges right at the start)
   // keep what they had.
-  const int first = static_cast<int>(std::clamp<std::int64_t>(position_ - base, 0, BlepTable::kTaps));
+  const int first =
+      static_cast<int>(std::clamp<std::int64_t>(position_ - base, 0, BlepTable::kTaps));
   for (int t = first; t < BlepTable::kTaps; ++t) {
     ring_[static_cast<std::size_t>((base + t) & kMask)] += height * (a[t] + alpha * (b[t] - a[t]));
   }

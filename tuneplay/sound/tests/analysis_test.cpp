@@ -23,8 +23,8 @@ constexpr std::int64_t kUnitNs = 998'000;  // a unit as a virtual machine might 
 constexpr std::int64_t kCalibrationNs = 77'123'456;
 
 const std::vector<SongNote> kSong = {
-    {1140, 66, 1}, {2280, 22, 1}, {4561, 44, 1}, {4561, 22, 1}, {508, 22, 1}, {508, 44, 1},
-    {1809, 66, 1}, {1355, 22, 1}, {3043, 22, 1}, {3043, 22, 1}, {677, 44, 1}, {0, 22, 5},
+    {1140, 66, 1}, {2280, 22, 1}, {4561, 44, 1}, {4561, 22, 1}, {508, 22, 1},  {508, 44, 1},
+    {1809, 66, 1}, {1355, 22, 1}, {3043, 22, 1}, {3043, 22, 1}, {677, 44, 1},  {0, 22, 5},
     {2032, 22, 1}, {903, 66, 1},  {4063, 22, 1}, {760, 44, 1},  {1521, 22, 1},
 };
 
@@ -32,8 +32,8 @@ std::vector<PortEvent> SongEvents(std::int64_t* end) {
   std::vector<TestNote> notes;
   for (std::size_t i = 0; i < kSong.size(); ++i) {
     const SongNote& n = kSong[i];
-    notes.push_back({n.divisor, n.duration * kUnitNs + (i == 0 ? kCalibrationNs : 0),
-                     n.pause * kUnitNs});
+    notes.push_back(
+        {n.divisor, n.duration * kUnitNs + (i == 0 ? kCalibrationNs : 0), n.pause * kUnitNs});
   }
   return testing::MakeTune(notes, 3 * kMs + 4321, end);
 }

@@ -12,7 +12,9 @@ class PcSpeakerTest : public ::testing::Test {
  protected:
   PcSpeaker speaker{1.0};
 
-  int Out(double at, std::uint16_t port, std::uint8_t value) { return speaker.Write(at, port, value); }
+  int Out(double at, std::uint16_t port, std::uint8_t value) {
+    return speaker.Write(at, port, value);
+  }
   void Load(double at, std::uint32_t divisor) {
     Out(at, 0x43, 0xB6);
     Out(at, 0x42, static_cast<std::uint8_t>(divisor & 0xFF));
@@ -135,7 +137,7 @@ TEST_F(PcSpeakerTest, GateAloneRunsTheWaveSilently) {
 TEST_F(PcSpeakerTest, ClosedGateForcesHighAndReopeningRestartsThePhase) {
   Load(0, 100);
   Out(0, 0x61, 0x03);
-  speaker.TakeTransition();  // low from 50
+  speaker.TakeTransition();            // low from 50
   EXPECT_EQ(Out(70, 0x61, 0x02), +1);  // gate closed in the low half: output high
   EXPECT_TRUE(speaker.Output());
   EXPECT_FALSE(speaker.Counting());
@@ -160,7 +162,7 @@ TEST_F(PcSpeakerTest, NewCountWhileRunningTakesOverAtTheEndOfTheHalfCycle) {
 TEST_F(PcSpeakerTest, ControlWordStopsTheCounterUntilTheNextCount) {
   Load(0, 100);
   Out(0, 0x61, 0x03);
-  speaker.TakeTransition();  // low
+  speaker.TakeTransition();            // low
   EXPECT_EQ(Out(60, 0x43, 0xB6), +1);  // output set high, counter stopped
   EXPECT_FALSE(speaker.Counting());
   Out(70, 0x42, 10);

@@ -1,5 +1,3 @@
-#include "sound/speaker_renderer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "analysis/signal_analysis.h"
 #include "sound/blep.h"
+#include "sound/speaker_renderer.h"
 #include "test_tunes.h"
 
 namespace tuneplay::sound {
@@ -92,8 +91,8 @@ TEST(RendererTest, StepLiesAtItsExactFractionalPlace) {
     const double off = SpeakerRenderer::SamplePosition(offNs);
     std::vector<double> reference(out.size());
     for (std::size_t m = 0; m < out.size(); ++m) {
-      reference[m] = SpeakerRenderer::kSwing *
-                     (BandLimitedStep(static_cast<double>(m) - on) - BandLimitedStep(static_cast<double>(m) - off));
+      reference[m] = SpeakerRenderer::kSwing * (BandLimitedStep(static_cast<double>(m) - on) -
+                                                BandLimitedStep(static_cast<double>(m) - off));
     }
     reference = DcBlock(reference);
     double worst = 0;

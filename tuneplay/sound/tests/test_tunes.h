@@ -53,8 +53,9 @@ inline std::vector<float> Render(const std::vector<PortEvent>& events, std::int6
   while (at < samples) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(chunk, samples - at));
     // Every write stamped before the time of sample at + n + half width.
-    const std::int64_t neededNs = (at + static_cast<std::int64_t>(n) + SpeakerRenderer::kHalfWidth + 1) *
-                                  1'000'000'000 / SpeakerRenderer::kSampleRate;
+    const std::int64_t neededNs =
+        (at + static_cast<std::int64_t>(n) + SpeakerRenderer::kHalfWidth + 1) * 1'000'000'000 /
+        SpeakerRenderer::kSampleRate;
     while (next < events.size() && events[next].timeNs <= neededNs) {
       renderer.Write(events[next++]);
     }

@@ -54,8 +54,8 @@ TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
   EXPECT_EQ(U32(bytes.data() + 4), bytes.size() - 8);
   EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
   EXPECT_EQ(U32(bytes.data() + 16), 16u);
-  EXPECT_EQ(bytes[20] | (bytes[21] << 8), 1);   // PCM
-  EXPECT_EQ(bytes[22] | (bytes[23] << 8), 1);   // mono
+  EXPECT_EQ(bytes[20] | (bytes[21] << 8), 1);  // PCM
+  EXPECT_EQ(bytes[22] | (bytes[23] << 8), 1);  // mono
   EXPECT_EQ(U32(bytes.data() + 24), 48000u);
   EXPECT_EQ(U32(bytes.data() + 28), 96000u);
   EXPECT_EQ(bytes[32] | (bytes[33] << 8), 2);

@@ -98,7 +98,8 @@ void RefineNarrowPulses(const std::vector<float>& x, std::vector<Edge>& edges) {
   for (const Edge& e : edges) {
     heights.push_back(std::fabs(e.height));
   }
-  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                    heights.end());
   const double height = heights[heights.size() / 2];
   const auto n = static_cast<std::ptrdiff_t>(x.size());
@@ -119,13 +120,18 @@ void RefineNarrowPulses(const std::vector<float>& x, std::vector<Edge>& edges) {
     if (from < 3 || to + 3 >= n) {
       continue;
     }
-    const double left = (x[static_cast<std::size_t>(from - 1)] + x[static_cast<std::size_t>(from - 2)] +
-                         x[static_cast<std::size_t>(from - 3)]) / 3;
-    const double right = (x[static_cast<std::size_t>(to + 1)] + x[static_cast<std::size_t>(to + 2)] +
-                          x[static_cast<std::size_t>(to + 3)]) / 3;
+    const double left =
+        (x[static_cast<std::size_t>(from - 1)] + x[static_cast<std::size_t>(from - 2)] +
+         x[static_cast<std::size_t>(from - 3)]) /
+        3;
+    const double right =
+        (x[static_cast<std::size_t>(to + 1)] + x[static_cast<std::size_t>(to + 2)] +
+         x[static_cast<std::size_t>(to + 3)]) /
+        3;
     double area = 0, moment = 0;
     for (std::ptrdiff_t m = from; m <= to; ++m) {
-      const double base = left + (right - left) * static_cast<double>(m - from + 2) / static_cast<double>(to - from + 4);
+      const double base = left + (right - left) * static_cast<double>(m - from + 2) /
+                                     static_cast<double>(to - from + 4);
       const double v = (x[static_cast<std::size_t>(m)] - base) * a.direction;
       area += v;
       moment += v * static_cast<double>(m);
@@ -153,15 +159,17 @@ void DropBlips(std::vector<Edge>& edges) {
   for (const Edge& e : edges) {
     heights.push_back(std::fabs(e.height));
   }
-  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
                    heights.end());
   const double typical = heights[heights.size() / 2];
   std::vector<Edge> kept;
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    const bool partner = (i > 0 && edges[i].position - edges[i - 1].position < kNarrow &&
-                          edges[i - 1].direction != edges[i].direction) ||
-                         (i + 1 < edges.size() && edges[i + 1].position - edges[i].position < kNarrow &&
-                          edges[i + 1].direction != edges[i].direction);
+    const bool partner =
+        (i > 0 && edges[i].position - edges[i - 1].position < kNarrow &&
+         edges[i - 1].direction != edges[i].direction) ||
+        (i + 1 < edges.size() && edges[i + 1].position - edges[i].position < kNarrow &&
+         edges[i + 1].direction != edges[i].direction);
     if (!partner && std::fabs(edges[i].height) < 0.2 * typical) {
       continue;
     }
@@ -236,7 +244,8 @@ std::vector<Edge> FindEdges(const std::vector<float>& x) {
   // it: as far before the first fall as the next rise lies after it (less
   // half a count, the odd count's difference).
   if (edges.size() >= 2 && edges[0].direction < 0 && edges[1].direction > 0 &&
-      x[0] - x[static_cast<std::size_t>(std::min<double>(static_cast<double>(n - 1), edges[0].position + 3))] >
+      x[0] - x[static_cast<std::size_t>(
+                 std::min<double>(static_cast<double>(n - 1), edges[0].position + 3))] >
           0.5 * std::fabs(edges[0].height)) {
     const double low = edges[1].position - edges[0].position;
     const double rise = edges[0].position - low - 0.5 * kSamplesPerPitCount;
@@ -297,7 +306,8 @@ std::vector<Tone> SegmentTones(const std::vector<Edge>& edges, double tolerance,
         // The rise of a narrow last pulse is measured less well.
         const double width = j + 1 < count ? edges[j + 1].position - rise.position : 1e9;
         const bool narrow = width < kNarrow && width < 0.7 * highSum / falls;
-        if (std::fabs(rise.position - expectedRise) > (narrow ? std::max(tolerance, 2.0) : tolerance)) {
+        if (std::fabs(rise.position - expectedRise) >
+            (narrow ? std::max(tolerance, 2.0) : tolerance)) {
           break;  // a rise off the grid starts the next tone
         }
         if (j + 1 >= count || edges[j + 1].direction > 0) {
@@ -320,8 +330,8 @@ std::vector<Tone> SegmentTones(const std::vector<Edge>& edges, double tolerance,
           // tone, of a higher pitch. That one goes on with halves as short.
           const double w = fall.position - rise.position;
           if (j + 3 < count && edges[j + 2].direction > 0 && edges[j + 3].direction < 0 &&
-              std::fabs(edges[j + 2].position - rise.position - (2 * w - 0.5 * kSamplesPerPitCount)) <=
-                  2 * tolerance &&
+              std::fabs(edges[j + 2].position - rise.position -
+                        (2 * w - 0.5 * kSamplesPerPitCount)) <= 2 * tolerance &&
               std::fabs(edges[j + 3].position - edges[j + 2].position - w) <= tolerance) {
             break;
           }
@@ -400,8 +410,8 @@ double WorstAliasDb(const std::vector<float>& samples, const Tone& tone, double 
   int count = 0;
   double worst = -999.0;
   const auto begin = static_cast<std::size_t>(std::max(0.0, std::ceil(tone.onset + 4)));
-  const auto end = static_cast<std::size_t>(std::min<double>(static_cast<double>(samples.size()),
-                                                             std::floor(tone.end - 4)));
+  const auto end = static_cast<std::size_t>(
+      std::min<double>(static_cast<double>(samples.size()), std::floor(tone.end - 4)));
   if (tone.period <= 0 || end < begin + 256) {
     if (checked != nullptr) {
       *checked = 0;
@@ -470,7 +480,8 @@ double WorstSilenceDeviation(const std::vector<float>& samples, const std::vecto
   double worst = 0;
   auto scan = [&](double from, double to) {
     const auto begin = static_cast<std::size_t>(std::max(1.0, std::ceil(from)));
-    const auto end = std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, std::floor(to))));
+    const auto end =
+        std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, std::floor(to))));
     for (std::size_t n = begin; n < end; ++n) {
       worst = std::max(worst, std::fabs(samples[n] - pole * samples[n - 1]));
     }
@@ -581,14 +592,17 @@ void RefineToneEnds(const std::vector<float>& samples, const std::vector<Edge>& 
     }
     const Edge& fall = edges[tone.lastEdge];
     const Edge& rise = edges[tone.lastEdge - 1];
-    if (fall.position - rise.position >= kNarrow || tone.highTime < fall.position - rise.position + 4) {
+    if (fall.position - rise.position >= kNarrow ||
+        tone.highTime < fall.position - rise.position + 4) {
       continue;
     }
     // The sound minus itself one period earlier: the wave's own ringing
     // cancels, and what is left is a single falling step at the end, where
     // the earlier period went on high.
     const double p = tone.period;
-    auto difference = [&](double t) { return Interpolate(samples, t) - Interpolate(samples, t - p); };
+    auto difference = [&](double t) {
+      return Interpolate(samples, t) - Interpolate(samples, t - p);
+    };
     const double riseAt = tone.onset + tone.periods * p;
     const double before = difference(riseAt - 3);
     const double after = difference(fall.position + 3.5);

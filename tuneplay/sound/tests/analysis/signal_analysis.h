@@ -31,12 +31,12 @@ std::vector<Edge> FindEdges(const std::vector<float>& samples);
 struct Tone {
   std::size_t firstEdge = 0;  // indexes into the edge list
   std::size_t lastEdge = 0;
-  double onset = 0;           // position of the first rise
-  double end = 0;             // position of the last edge
-  double period = 0;          // samples, fitted over all the tone's edges
-  double highTime = 0;        // samples from a rise to its fall
-  int periods = 0;            // whole periods from the first to the last rise
-  bool endsEarly = false;     // the last edge is a fall before its place
+  double onset = 0;        // position of the first rise
+  double end = 0;          // position of the last edge
+  double period = 0;       // samples, fitted over all the tone's edges
+  double highTime = 0;     // samples from a rise to its fall
+  int periods = 0;         // whole periods from the first to the last rise
+  bool endsEarly = false;  // the last edge is a fall before its place
   double Frequency(double sampleRate) const { return sampleRate / period; }
 };
 

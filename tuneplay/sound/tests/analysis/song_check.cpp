@@ -33,7 +33,8 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
   std::vector<Expected> expected;
   for (int play = 0; play < plays; ++play) {
     for (const SongNote& n : notes) {
-      expected.push_back({EffectiveDivisor(n.divisor), static_cast<double>(EffectiveUnits(n.duration)),
+      expected.push_back({EffectiveDivisor(n.divisor),
+                          static_cast<double>(EffectiveUnits(n.duration)),
                           static_cast<double>(EffectiveUnits(n.pause))});
     }
   }
@@ -48,7 +49,8 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
   for (std::size_t i = 0; i < tones.size(); ++i) {
     const Tone& tone = tones[i];
     if (k >= count) {
-      result.mismatch = Describe("more tones than notes: a tone at %.3f s", tone.onset / fs, 0, 0, 0);
+      result.mismatch =
+          Describe("more tones than notes: a tone at %.3f s", tone.onset / fs, 0, 0, 0);
       return result;
     }
     const double want = kPitClock / expected[k].divisor;
@@ -67,8 +69,9 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     const double length = tone.end - tone.onset;
     double span = k == 0 ? 0.115 * fs : 0.0;
     while (k + 1 < count && expected[k + 1].divisor == expected[k].divisor &&
-           length > span + (expected[k].duration + expected[k].pause + 0.5 * expected[k + 1].duration) *
-                               roughUnit * fs) {
+           length >
+               span + (expected[k].duration + expected[k].pause + 0.5 * expected[k + 1].duration) *
+                          roughUnit * fs) {
       span += (expected[k].duration + expected[k].pause) * roughUnit * fs;
       merged[k] = true;
       ++result.merged;
@@ -131,7 +134,8 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     const std::uint32_t divisor = expected[first].divisor;
     const double period = divisor * perCount;
     const double high = ((divisor + 1) / 2) * perCount;
-    const double off = tone.onset + extra + (unitsBetween(first, last) + expected[last].duration) * unit * fs;
+    const double off =
+        tone.onset + extra + (unitsBetween(first, last) + expected[last].duration) * unit * fs;
     const double phase = std::fmod(off - tone.onset, period);
     double end = off;
     if (phase >= high) {
@@ -196,7 +200,8 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     if (tone.periods >= 3) {
       levels.push_back(m.level);
     }
-    result.maxPitchErrorPercent = std::max(result.maxPitchErrorPercent, std::fabs(m.pitchErrorPercent));
+    result.maxPitchErrorPercent =
+        std::max(result.maxPitchErrorPercent, std::fabs(m.pitchErrorPercent));
     result.maxLengthError = std::max(result.maxLengthError, std::fabs(m.lengthError));
     if (m.hasInterval) {
       result.maxIntervalError = std::max(result.maxIntervalError, std::fabs(m.intervalError));
@@ -206,7 +211,8 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     }
     result.worstAliasDb = std::max(result.worstAliasDb, m.aliasDb);
     const Errors nominal = errorsOf(i, kNominalUnitSeconds, nominalCalibration);
-    result.maxLengthErrorNominal = std::max(result.maxLengthErrorNominal, std::fabs(nominal.length) / fs);
+    result.maxLengthErrorNominal =
+        std::max(result.maxLengthErrorNominal, std::fabs(nominal.length) / fs);
     if (nominal.hasInterval) {
       result.maxIntervalErrorNominal =
           std::max(result.maxIntervalErrorNominal, std::fabs(nominal.interval) / fs);

@@ -55,9 +55,9 @@ struct SongCheck {
   std::string mismatch;
   std::vector<NoteMeasure> notes;
   double fittedUnitSeconds = 0;
-  double unitSeconds = 0;        // the unit the expectations use
-  double calibrationSeconds = 0;  // the first tone's excess
-  double totalSeconds = 0;        // first onset to the last tone's last step
+  double unitSeconds = 0;           // the unit the expectations use
+  double calibrationSeconds = 0;    // the first tone's excess
+  double totalSeconds = 0;          // first onset to the last tone's last step
   double expectedTotalSeconds = 0;  // the same from the nominal unit + calibration
   int merged = 0;
   // Worst figures over the notes.
@@ -66,7 +66,7 @@ struct SongCheck {
   double maxIntervalError = 0;  // samples
   double maxSilenceError = 0;   // samples
   double worstAliasDb = -999;
-  double levelSpreadDb = 0;     // highest minus lowest tone level
+  double levelSpreadDb = 0;  // highest minus lowest tone level
   // The same length and interval errors against the nominal unit (seconds).
   double maxLengthErrorNominal = 0;
   double maxIntervalErrorNominal = 0;
@@ -74,7 +74,6 @@ struct SongCheck {
 
 // notes: one play's notes; plays: how many plays the sound holds.
 SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& tones,
-                    const std::vector<SongNote>& notes, int plays,
-                    const SongCheckOptions& options);
+                    const std::vector<SongNote>& notes, int plays, const SongCheckOptions& options);
 
 }  // namespace tuneplay::sound::analysis

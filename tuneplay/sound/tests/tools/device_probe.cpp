@@ -24,9 +24,9 @@ struct Note {
 // Low and high ends of the shipped song's range, repeated notes (the same
 // divisor twice), a long tone and longer pauses.
 const std::vector<Note> kTune = {
-    {1140, 66, 1}, {2280, 22, 1}, {4561, 44, 1}, {4561, 22, 1}, {508, 22, 1},  {508, 44, 3},
-    {1809, 66, 1}, {1355, 22, 1}, {1140, 22, 1}, {1140, 22, 1}, {3043, 44, 1}, {677, 22, 1},
-    {2032, 22, 10}, {903, 66, 1}, {4063, 22, 1}, {760, 44, 1}, {1521, 200, 20}, {1140, 22, 1},
+    {1140, 66, 1},  {2280, 22, 1}, {4561, 44, 1}, {4561, 22, 1}, {508, 22, 1},    {508, 44, 3},
+    {1809, 66, 1},  {1355, 22, 1}, {1140, 22, 1}, {1140, 22, 1}, {3043, 44, 1},   {677, 22, 1},
+    {2032, 22, 10}, {903, 66, 1},  {4063, 22, 1}, {760, 44, 1},  {1521, 200, 20}, {1140, 22, 1},
 };
 
 constexpr double kUnitSeconds = 65536.0 / 1193182.0 / 55.0;
@@ -69,9 +69,7 @@ int main(int argc, char** argv) {
   std::int64_t t = Now() + 100'000'000;
   BusyWaitUntil(t);
   std::uint8_t control = 0x30;
-  auto out = [&](std::uint16_t port, std::uint8_t value) {
-    sink->Write({Now(), port, value});
-  };
+  auto out = [&](std::uint16_t port, std::uint8_t value) { sink->Write({Now(), port, value}); };
   const auto unitNs = static_cast<std::int64_t>(kUnitSeconds * 1e9);
   for (int p = 0; p < plays; ++p) {
     for (const Note& n : kTune) {
@@ -92,14 +90,15 @@ int main(int argc, char** argv) {
   sink->Finish(t);
   const std::int64_t finished = Now();
   const auto stats = sink->Stats();
-  std::printf("device: buffer %d samples, %lld callbacks, %lld samples, late writes %llu, dropped %llu, "
-              "start %.1f ms after open, least margin %.2f ms, callback cpu %.2f ms, finish took %.1f ms after the end (target %lld, %s)\n",
-              stats.bufferSamples, static_cast<long long>(stats.callbacks),
-              static_cast<long long>(stats.samplesRendered),
-              static_cast<unsigned long long>(stats.lateEvents),
-              static_cast<unsigned long long>(stats.droppedEvents), stats.startDelayNs / 1e6,
-              stats.minMarginNs / 1e6,
-              stats.callbackCpuNs / 1e6, (finished - finishStart) / 1e6,
-              static_cast<long long>(stats.finishTarget), stats.finishReached ? "reached" : "not reached");
+  std::printf(
+      "device: buffer %d samples, %lld callbacks, %lld samples, late writes %llu, dropped %llu, "
+      "start %.1f ms after open, least margin %.2f ms, callback cpu %.2f ms, finish took %.1f ms "
+      "after the end (target %lld, %s)\n",
+      stats.bufferSamples, static_cast<long long>(stats.callbacks),
+      static_cast<long long>(stats.samplesRendered),
+      static_cast<unsigned long long>(stats.lateEvents),
+      static_cast<unsigned long long>(stats.droppedEvents), stats.startDelayNs / 1e6,
+      stats.minMarginNs / 1e6, stats.callbackCpuNs / 1e6, (finished - finishStart) / 1e6,
+      static_cast<long long>(stats.finishTarget), stats.finishReached ? "reached" : "not reached");
   return stats.lateEvents == 0 && stats.droppedEvents == 0 ? 0 : 1;
 }

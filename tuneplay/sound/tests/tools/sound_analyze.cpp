@@ -84,31 +84,53 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     auto number = [&]() { return std::atof(next()); };
-    if (a == "--wav") wav = next();
-    else if (a == "--raw") raw = next();
-    else if (a == "--song") songPath = next();
-    else if (a == "--notes") notesPath = next();
-    else if (a == "--plays") plays = std::atoi(next());
-    else if (a == "--unit") unit = next();
-    else if (a == "--ends-at-song-end") endsAtSongEnd = true;
-    else if (a == "--tolerance") tolerance = number();
-    else if (a == "--max-pitch-error-percent") limits.pitchPercent = number();
-    else if (a == "--max-length-error-samples") limits.lengthSamples = number();
-    else if (a == "--max-interval-error-samples") limits.intervalSamples = number();
-    else if (a == "--max-silence-error-samples") limits.silenceSamples = number();
+    if (a == "--wav")
+      wav = next();
+    else if (a == "--raw")
+      raw = next();
+    else if (a == "--song")
+      songPath = next();
+    else if (a == "--notes")
+      notesPath = next();
+    else if (a == "--plays")
+      plays = std::atoi(next());
+    else if (a == "--unit")
+      unit = next();
+    else if (a == "--ends-at-song-end")
+      endsAtSongEnd = true;
+    else if (a == "--tolerance")
+      tolerance = number();
+    else if (a == "--max-pitch-error-percent")
+      limits.pitchPercent = number();
+    else if (a == "--max-length-error-samples")
+      limits.lengthSamples = number();
+    else if (a == "--max-interval-error-samples")
+      limits.intervalSamples = number();
+    else if (a == "--max-silence-error-samples")
+      limits.silenceSamples = number();
     else if (a == "--calibration-ms") {
       limits.calibrationMinMs = number();
       limits.calibrationMaxMs = number();
-    } else if (a == "--unit-range-percent") limits.unitRangePercent = number();
-    else if (a == "--max-total-error-percent") limits.totalPercent = number();
-    else if (a == "--max-alias-db") limits.aliasDb = number();
-    else if (a == "--max-level-spread-db") limits.levelSpreadDb = number();
-    else if (a == "--max-silence-deviation") limits.silenceDeviation = number();
-    else if (a == "--max-peak") limits.peak = number();
-    else if (a == "--max-merged") limits.merged = std::atoi(next());
-    else if (a == "--json") jsonPath = next();
-    else if (a == "--list") list = true;
-    else return Usage(("unknown argument " + a).c_str());
+    } else if (a == "--unit-range-percent")
+      limits.unitRangePercent = number();
+    else if (a == "--max-total-error-percent")
+      limits.totalPercent = number();
+    else if (a == "--max-alias-db")
+      limits.aliasDb = number();
+    else if (a == "--max-level-spread-db")
+      limits.levelSpreadDb = number();
+    else if (a == "--max-silence-deviation")
+      limits.silenceDeviation = number();
+    else if (a == "--max-peak")
+      limits.peak = number();
+    else if (a == "--max-merged")
+      limits.merged = std::atoi(next());
+    else if (a == "--json")
+      jsonPath = next();
+    else if (a == "--list")
+      list = true;
+    else
+      return Usage(("unknown argument " + a).c_str());
   }
   std::vector<float> samples;
   int rate = 48000;
@@ -143,8 +165,10 @@ int main(int argc, char** argv) {
   RefineToneEnds(samples, edges, tones);
   SongCheckOptions options;
   options.endsAtSongEnd = endsAtSongEnd;
-  if (unit == "nominal") options.unitSeconds = kNominalUnitSeconds;
-  else if (unit != "fit") options.unitSeconds = std::atof(unit.c_str());
+  if (unit == "nominal")
+    options.unitSeconds = kNominalUnitSeconds;
+  else if (unit != "fit")
+    options.unitSeconds = std::atof(unit.c_str());
   const SongCheck check = CheckSong(samples, tones, song.notes, plays, options);
 
   // Steps that are not whole speaker steps, away from close neighbours.
@@ -168,39 +192,47 @@ int main(int argc, char** argv) {
 
   const double fs = 48000;
   const std::size_t expectedNotes = song.notes.size() * static_cast<std::size_t>(plays);
-  std::printf("sound: %.3f s, %zu steps (step height %.4f), %zu tones for %zu notes; "
-              "stray steps %zu, partial steps %d\n",
-              samples.size() / fs, edges.size(), median, tones.size(), expectedNotes, stray, partial);
+  std::printf(
+      "sound: %.3f s, %zu steps (step height %.4f), %zu tones for %zu notes; "
+      "stray steps %zu, partial steps %d\n",
+      samples.size() / fs, edges.size(), median, tones.size(), expectedNotes, stray, partial);
   std::vector<std::string> failures;
   auto fail = [&](const std::string& why) { failures.push_back(why); };
   if (!check.matched) {
     fail("tones do not match the notes: " + check.mismatch);
   } else {
-    const double ratio = check.expectedTotalSeconds > 0 ? check.totalSeconds / check.expectedTotalSeconds : 0;
-    std::printf("unit: %.6f ms fitted (tick/55 is %.6f ms, %+.3f %%), using %.6f ms; "
-                "calibration %.2f ms; merged notes %d\n",
-                check.fittedUnitSeconds * 1e3, kNominalUnitSeconds * 1e3,
-                100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1), check.unitSeconds * 1e3,
-                check.calibrationSeconds * 1e3, check.merged);
+    const double ratio =
+        check.expectedTotalSeconds > 0 ? check.totalSeconds / check.expectedTotalSeconds : 0;
+    std::printf(
+        "unit: %.6f ms fitted (tick/55 is %.6f ms, %+.3f %%), using %.6f ms; "
+        "calibration %.2f ms; merged notes %d\n",
+        check.fittedUnitSeconds * 1e3, kNominalUnitSeconds * 1e3,
+        100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1), check.unitSeconds * 1e3,
+        check.calibrationSeconds * 1e3, check.merged);
     std::printf("pitch error: max %.5f %%\n", check.maxPitchErrorPercent);
-    std::printf("tone length error: max %.3f samples; onset interval error: max %.3f samples; "
-                "pause error: max %.3f samples\n",
-                check.maxLengthError, check.maxIntervalError, check.maxSilenceError);
-    std::printf("against tick/55: tone length error max %.3f ms, onset interval error max %.3f ms\n",
-                check.maxLengthErrorNominal * 1e3, check.maxIntervalErrorNominal * 1e3);
-    std::printf("total: %.4f s from the first onset to the last step; nominal + calibration %.4f s; "
-                "ratio %.5f\n",
-                check.totalSeconds, check.expectedTotalSeconds, ratio);
-    std::printf("worst fold-back: %.1f dB re the fundamental (below %.0f Hz); level spread %.3f dB; "
-                "peak %.4f; silence deviation %.6f\n",
-                check.worstAliasDb, options.maxAliasHz, check.levelSpreadDb, peak, silenceDeviation);
+    std::printf(
+        "tone length error: max %.3f samples; onset interval error: max %.3f samples; "
+        "pause error: max %.3f samples\n",
+        check.maxLengthError, check.maxIntervalError, check.maxSilenceError);
+    std::printf(
+        "against tick/55: tone length error max %.3f ms, onset interval error max %.3f ms\n",
+        check.maxLengthErrorNominal * 1e3, check.maxIntervalErrorNominal * 1e3);
+    std::printf(
+        "total: %.4f s from the first onset to the last step; nominal + calibration %.4f s; "
+        "ratio %.5f\n",
+        check.totalSeconds, check.expectedTotalSeconds, ratio);
+    std::printf(
+        "worst fold-back: %.1f dB re the fundamental (below %.0f Hz); level spread %.3f dB; "
+        "peak %.4f; silence deviation %.6f\n",
+        check.worstAliasDb, options.maxAliasHz, check.levelSpreadDb, peak, silenceDeviation);
     if (list) {
       for (const NoteMeasure& m : check.notes) {
-        std::printf("note %4d at %9.2f: %8.2f Hz (%+.5f %%) length %8.2f (%+.3f) interval %+.3f "
-                    "pause %+.3f alias %6.1f dB level %.4f%s\n",
-                    m.note, m.onset, m.measuredHz, m.pitchErrorPercent, m.length, m.lengthError,
-                    m.intervalError, m.silenceError, m.aliasDb, m.level,
-                    m.mergedWithNext ? " merged with next" : "");
+        std::printf(
+            "note %4d at %9.2f: %8.2f Hz (%+.5f %%) length %8.2f (%+.3f) interval %+.3f "
+            "pause %+.3f alias %6.1f dB level %.4f%s\n",
+            m.note, m.onset, m.measuredHz, m.pitchErrorPercent, m.length, m.lengthError,
+            m.intervalError, m.silenceError, m.aliasDb, m.level,
+            m.mergedWithNext ? " merged with next" : "");
       }
     }
     char text[200];
@@ -221,7 +253,8 @@ int main(int argc, char** argv) {
                     limits.calibrationMinMs, limits.calibrationMaxMs);
       fail(text);
     }
-    over("unit off tick/55 (%)", std::fabs(100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1)),
+    over("unit off tick/55 (%)",
+         std::fabs(100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1)),
          limits.unitRangePercent);
     over("total length error (%)", std::fabs(100 * (ratio - 1)), limits.totalPercent);
     over("fold-back (dB)", check.worstAliasDb, limits.aliasDb);
