@@ -10,6 +10,10 @@ inline constexpr std::uint8_t kSpeakerBits = 0x03;        // gate of channel 2, 
 inline constexpr std::uint8_t kLightGreyOnBlack = 0x07;
 inline constexpr std::uint8_t kKeyWaiting = 0xFF;
 inline constexpr std::uint8_t kNoKeyWaiting = 0x00;
+// What port 61h reads before the player first writes it: the speaker off
+// (bits 0 and 1 clear), the refresh and timer-output status bits 4 and 5
+// set, as a PC reads it.
+inline constexpr std::uint8_t kSystemControlAtStart = 0x30;
 
 // The machine services the player uses. A PC provided them through its BIOS,
 // DOS and ports; the Linux host and the virtual machine provide them here.

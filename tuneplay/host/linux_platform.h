@@ -20,10 +20,6 @@ namespace tuneplay {
 // input.
 class LinuxPlatform : public PlayerPlatform {
  public:
-  // What port 61h reads at the start: the speaker off (bits 0 and 1 clear),
-  // the refresh and timer-output status bits 4 and 5 set, as a PC reads it.
-  static constexpr std::uint8_t kSystemControlAtStart = 0x30;
-
   LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, TerminalSession& session);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;

@@ -18,7 +18,7 @@ class FakePlayerPlatform : public PlayerPlatform, public MillisecondDelay {
  public:
   std::vector<std::string> calls;
   std::deque<std::uint8_t> keys;
-  std::uint8_t systemControl = 0x30;
+  std::uint8_t systemControl = kSystemControlAtStart;
 
   void OutPort(std::uint16_t port, std::uint8_t value) override {
     if (port == 0x61) systemControl = value;

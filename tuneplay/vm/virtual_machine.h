@@ -37,9 +37,6 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
     std::int64_t timeNs;
     FarPointer entered;
   };
-  // What port 61h reads at power-on: the speaker off (bits 0 and 1 clear),
-  // the refresh and timer-output status bits 4 and 5 set, as a PC reads it.
-  static constexpr std::uint8_t kSystemControlAtStart = 0x30;
 
   VirtualMachine();
   explicit VirtualMachine(Options options);
