@@ -45,9 +45,13 @@ struct AudioDeviceStats {
 // the latency.
 class AudioDeviceSink : public SpeakerSink {
  public:
-  // Time from a port write to its place in the stream; the device's own
-  // buffer (about two callbacks of kBufferSamples) adds to it.
+  // Time from a port write to its place in the stream. It must cover how
+  // far ahead of the host clock the callback renders (a buffer in the device
+  // and the one being filled, about 16 to 21 ms here) with room to spare;
+  // the device's own buffer comes on top of it.
   static constexpr std::int64_t kLatencyNs = 32'000'000;
+  // 768 samples (16 ms): with 512, SDL2's PulseAudio output underran now
+  // and then on a busy machine.
   static constexpr int kBufferSamples = 768;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
