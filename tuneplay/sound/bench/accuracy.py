@@ -20,10 +20,10 @@ measures the recording with <build>/tools/tp_sound_analyze. Prints:
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -99,9 +99,11 @@ def main():
                             capture_output=True, text=True)
     if not os.path.exists(report):
         print(result.stdout + result.stderr)
+        print("recording kept in", work)
         return 1
     with open(report) as f:
         figures = json.load(f)
+    shutil.rmtree(work, ignore_errors=True)
     main_ns = sum(ns for tid, (name, ns) in last.items() if tid == run.pid)
     others = [(name, ns) for tid, (name, ns) in last.items() if tid != run.pid]
     other_ns = sum(ns for _, ns in others)

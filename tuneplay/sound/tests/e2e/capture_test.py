@@ -19,6 +19,7 @@ Both recordings are also checked for clean sound: no fold-back above
 
 import argparse
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -136,6 +137,10 @@ def main():
             failures.append("silent tuneplay: ran %.2f s, not the song's length" % seconds)
     for f in failures:
         print("FAIL:", f)
+    if failures:
+        print("recordings kept in", work)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
     print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
     return 0 if not failures else 1
 
