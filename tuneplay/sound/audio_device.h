@@ -22,7 +22,8 @@ struct AudioDeviceStats {
   // writes it needed, once the device's buffers were first filled (after
   // kSettleNs): a negative value means a write could have been late.
   std::int64_t minMarginNs = 0;
-  // From Open to the device's first request for sound.
+  // From Open to t0 (t0 is reckoned back from the device's start at its
+  // pace, so it may lie a little before Open).
   std::int64_t startDelayNs = 0;
   // The callback thread's processor time spent in the callback.
   std::int64_t callbackCpuNs = 0;

@@ -109,14 +109,6 @@ class WavSink : public SpeakerSink {
   std::vector<float> floats_;
   std::vector<std::int16_t> pcm_;
 };
-
-class SilentSink : public SpeakerSink {
- public:
-  void Write(const PortEvent&) override {}
-  // Nothing was buffered, so everything has been "played" already.
-  void Finish(std::int64_t) override {}
-};
-
 }  // namespace
 
 std::int16_t ToPcm16(float sample) {
@@ -171,7 +163,4 @@ std::unique_ptr<SpeakerSink> OpenWavFile(const std::string& path, std::string& w
   }
   return std::make_unique<WavSink>(file, path);
 }
-
-std::unique_ptr<SpeakerSink> OpenSilence() { return std::make_unique<SilentSink>(); }
-
 }  // namespace tuneplay::sound
