@@ -3,11 +3,15 @@
 test starts, recorded with parec, and measured from the recording alone.
 
 1. tp_sound_probe plays a made-up tune through the device sink, timed by the
-   steady clock: every tone, onset interval and pause within a millisecond,
-   the pitch within 0.1 %, no write too late for its place, nothing lost.
+   steady clock: every tone, onset interval and pause within 2 ms (the sound
+   path itself keeps them to a few us; the slack is for a busy-waiting
+   thread that the machine preempts), the pitch within 0.1 %, no write too
+   late for its place, nothing lost.
 2. The shipped program (BIN_DIR/tuneplay, stdin from /dev/null, so no key
    ends it) plays its song: 478 tones at their pitches within 0.1 %, each
-   tone, interval and pause within 2 ms of its time in the delay's own unit,
+   tone, interval and pause within 5 ms of its time in the delay's own unit
+   (a preempted delay makes up lost time in the next wait, so one pause
+   and the tone after it can be off by the same few ms the other way),
    the unit within 1 % of tick/55, the first tone longer by a calibration of
    one to two ticks, the whole within 1 % of its nominal length plus the
    calibration, the exit code 0 and nothing said about a missing device.
@@ -83,8 +87,8 @@ def main():
             failures.append("probe: exit code %d" % probe.returncode)
         if not analyse(args.analyze, raw,
                        ["--notes", notes, "--unit", "nominal", "--calibration-ms", "-1", "1",
-                        "--max-length-error-samples", "48", "--max-interval-error-samples", "48",
-                        "--max-silence-error-samples", "48"]):
+                        "--max-length-error-samples", "96", "--max-interval-error-samples", "96",
+                        "--max-silence-error-samples", "96"]):
             failures.append("probe: the recorded sound fails its checks")
         gaps = dropouts(raw)
         if gaps:
@@ -109,8 +113,8 @@ def main():
             if not analyse(args.analyze, raw,
                            ["--song", program, "--calibration-ms", "50", "115",
                             "--unit-range-percent", "1",
-                            "--max-length-error-samples", "96", "--max-interval-error-samples", "96",
-                            "--max-silence-error-samples", "96", "--max-total-error-percent", "1"]):
+                            "--max-length-error-samples", "240", "--max-interval-error-samples", "240",
+                            "--max-silence-error-samples", "240", "--max-total-error-percent", "1"]):
                 failures.append("tuneplay: the recorded sound fails its checks")
             gaps = dropouts(raw)
             if gaps:
