@@ -3,6 +3,7 @@ worked out afresh from the colour table, a fixed start time, Xvfb with
 screenshots read from XWD files, tmux with its screen read back as cells."""
 
 import contextlib
+import glob
 import os
 import re
 import struct
@@ -15,9 +16,12 @@ PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
 
 # A frozen wall clock makes the run the same every time: at noon the tick
 # count is 786,521, start value 89, whose seeds set off waves that fill the
-# field within a few seconds.
-FIXED_TIME_ENV = {"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
-FIXED_TIME_PREFIX = ["faketime", "-f", "2026-01-01 12:00:00"]
+# field within a few seconds. libfaketime is preloaded directly: its wrapper
+# leaves a semaphore behind when killed, which can stop a later one.
+FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or
+                    ["libfaketime.so.1"])[0]
+FIXED_TIME_ENV = {"TZ": "UTC", "FAKETIME": "2026-01-01 12:00:00",
+                  "FAKETIME_DONT_FAKE_MONOTONIC": "1", "LD_PRELOAD": FAKETIME_LIBRARY}
 
 # The picture is 320 x 200 with the 160 x 100 field at columns 80-239, rows
 # 50-149; the field's outermost cells never light up.

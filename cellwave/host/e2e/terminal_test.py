@@ -10,7 +10,7 @@ import signal
 import time
 
 from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,
-                          FIXED_TIME_PREFIX, PROGRAM, check, environment, half_pixels,
+                          PROGRAM, check, environment, half_pixels,
                           nearest256, palette_rgb, parse_capture, temporary_directory, tmux,
                           wait_for)
 
@@ -95,8 +95,11 @@ def run_and_quit(colorterm, display=None):
     else:
         colours, black = {nearest256(rgb) for rgb in palette}, nearest256((0, 0, 0))
     with temporary_directory() as directory:
-        env = environment(COLORTERM=colorterm, DISPLAY=display, **FIXED_TIME_ENV)
-        command = " ".join(shlex.quote(a) for a in FIXED_TIME_PREFIX + [PROGRAM])
+        env = environment(COLORTERM=colorterm, DISPLAY=display)
+        # The frozen clock for the program only, not for tmux.
+        command = "env %s %s" % (" ".join("%s=%s" % (k, shlex.quote(v))
+                                          for k, v in FIXED_TIME_ENV.items()),
+                                 shlex.quote(PROGRAM))
         with start(directory, command, env) as session:
             wait_until_running(session)
             time.sleep(3)  # the waves spread to the field's edges

@@ -6,13 +6,11 @@ exit code 0 at once."""
 import ctypes
 import math
 import os
-import signal
 import subprocess
-import sys
 import time
 
 from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,
-                          FIXED_TIME_PREFIX, PROGRAM, Screenshot, check, environment,
+                          PROGRAM, Screenshot, check, environment,
                           find_window, palette_rgb, wait_for, xvfb)
 
 PALETTE = set(palette_rgb())
@@ -134,17 +132,14 @@ def expect_prompt_exit(process, since, what):
 
 
 def start(display):
-    # In a process group of its own, so that the program and faketime's
-    # wrapper around it can be stopped together.
-    return subprocess.Popen(FIXED_TIME_PREFIX + [PROGRAM],
-                            env=environment(DISPLAY=display, **FIXED_TIME_ENV),
+    return subprocess.Popen([PROGRAM], env=environment(DISPLAY=display, **FIXED_TIME_ENV),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, start_new_session=True)
+                            stderr=subprocess.PIPE)
 
 
 def stop(process):
     if process.poll() is None:
-        os.killpg(process.pid, signal.SIGKILL)
+        process.kill()
         process.wait()
 
 
@@ -159,11 +154,11 @@ def main():
             check_picture(display, window, 1280, 720, shots=1)
             resize(display, window, 700, 900)  # taller: bars above and below
             check_picture(display, window, 700, 900, shots=1)
-            if process.poll() is not None:
-                check(False, "the program ended by itself: exit code %s, stderr %r" %
-                      (process.returncode, process.stderr.read()))
+            check(process.poll() is None, "the program ended before the key")
+            # Only the press: the program closes its window at once, before
+            # xdotool could send the release to it.
             since = time.monotonic()
-            xdotool(display, "key", "--window", str(window), "space")
+            xdotool(display, "keydown", "--window", str(window), "space")
             expect_prompt_exit(process, since, "a key")
         finally:
             stop(process)
