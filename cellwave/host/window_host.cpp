@@ -35,7 +35,9 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& problem) {
   // Signals keep their usual meaning; only a key or closing the window is a
   // key.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  if (!drivers.empty()) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     problem = std::string("SDL: ") + SDL_GetError();
     return nullptr;
