@@ -63,19 +63,32 @@ def check_restored(session, directory):
           "colours not reset after the run: %r" % (line[0][:5],))
 
 
-def check_picture(rows, colours, black, captures):
+def expected_lit(columns, rows):
+    """Where in the terminal, in pixels (left, top, right, bottom), the
+    field's interior shows: the picture is 320 x 100 cells of two pixels,
+    the part around its centre that fits is shown, centred."""
+    shown_columns, shown_rows = min(columns, 320), min(rows, 100)
+    picture_column, picture_row = (320 - shown_columns) // 2, (100 - shown_rows) // 2
+    screen_column, screen_row = (columns - shown_columns) // 2, (rows - shown_rows) // 2
+    left = max(FIELD_LEFT + 1, picture_column)
+    right = min(FIELD_LEFT + FIELD_WIDTH - 2, picture_column + shown_columns - 1)
+    top = max(FIELD_TOP + 1, 2 * picture_row)
+    bottom = min(FIELD_TOP + FIELD_HEIGHT - 2, 2 * (picture_row + shown_rows) - 1)
+    return [left - picture_column + screen_column, top - 2 * picture_row + 2 * screen_row,
+            right - picture_column + screen_column, bottom - 2 * picture_row + 2 * screen_row]
+
+
+def check_picture(columns, rows, colours, black, captures):
     """Every cell is a half block, full block or blank in palette colours;
     outside the field all is black, and over the captures the lit pixels
-    fill the field's interior (its outermost cells are always 0)."""
-    # With a 200 x 60 terminal the view starts at picture column 60, row 20.
-    left = FIELD_LEFT - 60
-    top = FIELD_TOP // 2 - 20
-    lit = [COLUMNS, 2 * ROWS, -1, -1]  # in pixels: left, top, right, bottom
+    fill the field's interior, or what of it fits (its outermost cells are
+    always 0)."""
+    lit = [columns, 2 * rows, -1, -1]  # in pixels: left, top, right, bottom
     for capture in captures:
         cells = parse_capture(capture)
-        for row in range(ROWS):
-            check(len(cells[row]) == COLUMNS, "row %d has %d cells" % (row, len(cells[row])))
-            for column in range(COLUMNS):
+        for row in range(rows):
+            check(len(cells[row]) == columns, "row %d has %d cells" % (row, len(cells[row])))
+            for column in range(columns):
                 for half, colour in enumerate(half_pixels(cells[row][column])):
                     check(colour in colours, "row %d column %d: colour %r not in the palette" %
                           (row, column, colour))
@@ -83,12 +96,12 @@ def check_picture(rows, colours, black, captures):
                         y = 2 * row + half
                         lit = [min(lit[0], column), min(lit[1], y), max(lit[2], column),
                                max(lit[3], y)]
-    expected = [left + 1, 2 * top + 1, left + FIELD_WIDTH - 2, 2 * top + FIELD_HEIGHT - 2]
+    expected = expected_lit(columns, rows)
     check(lit == expected, "lit pixels span %s, expected the field's interior %s" %
           (lit, expected))
 
 
-def run_and_quit(colorterm, display=None):
+def run_and_quit(colorterm, display=None, columns=COLUMNS, rows=ROWS):
     palette = palette_rgb()
     if colorterm:
         colours, black = set(palette), (0, 0, 0)
@@ -100,14 +113,14 @@ def run_and_quit(colorterm, display=None):
         command = "env %s %s" % (" ".join("%s=%s" % (k, shlex.quote(v))
                                           for k, v in FIXED_TIME_ENV.items()),
                                  shlex.quote(PROGRAM))
-        with start(directory, command, env) as session:
+        with start(directory, command, env, columns, rows) as session:
             wait_until_running(session)
             time.sleep(3)  # the waves spread to the field's edges
             captures = []
             for _ in range(3):
                 captures.append(session.capture())
                 time.sleep(0.3)
-            check_picture(ROWS, colours, black, captures)
+            check_picture(columns, rows, colours, black, captures)
 
             stream = os.path.join(directory, "stream")
             session.run("pipe-pane", "-o", "cat > " + shlex.quote(stream))
@@ -127,9 +140,10 @@ def run_and_quit(colorterm, display=None):
             check(read(directory + "/leftover") == b"", "input left over: %r" %
                   read(directory + "/leftover"))
             check_restored(session, directory)
-            print("%s colours%s: field in place, %.1f frames a second, ended %.2f s after a key" %
-                  ("RGB" if colorterm else "256", " (display %s unusable)" % display
-                   if display else "", rate, took))
+            print("%dx%d, %s colours%s: field in place, %.1f frames a second, "
+                  "ended %.2f s after a key" %
+                  (columns, rows, "RGB" if colorterm else "256",
+                   " (display %s unusable)" % display if display else "", rate, took))
 
 
 def signal_restores(signal_number):
@@ -152,6 +166,7 @@ def signal_restores(signal_number):
 def main():
     run_and_quit("truecolor")
     run_and_quit(None, display=":99999")
+    run_and_quit("truecolor", columns=80, rows=24)  # smaller than the field: its middle
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal_restores(number)
     print("PASS")
