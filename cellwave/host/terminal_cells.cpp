@@ -4,6 +4,12 @@
 
 namespace cellwave {
 
+TerminalPalette ToTerminalPalette(const RgbPalette& palette, ColourDepth depth) {
+  TerminalPalette colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = TerminalColour(palette[i], depth);
+  return colours;
+}
+
 void CellsFromFrame(std::span<const std::uint8_t, kFrameBytes> frame,
                     const TerminalPalette& palette, const TerminalView& view,
                     std::span<CellColours> cells) {

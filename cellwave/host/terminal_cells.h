@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <span>
 
+#include "core/frame_pixels.h"
 #include "core/platform.h"
+#include "terminal_colour.h"
 #include "terminal_view.h"
 
 namespace cellwave {
@@ -19,6 +21,8 @@ struct CellColours {
 
 // What the terminal is sent for each of the 256 palette indexes.
 using TerminalPalette = std::array<std::uint32_t, 256>;
+
+TerminalPalette ToTerminalPalette(const RgbPalette& palette, ColourDepth depth);
 
 // The cells of the view, row by row, from the frame's palette indexes.
 void CellsFromFrame(std::span<const std::uint8_t, kFrameBytes> frame,

@@ -99,11 +99,7 @@ void TerminalHost::SendFrame() {
   int rows = 0;
   session_.Size(columns, rows);
   if (!cleared_ || columns != columns_ || rows != rows_) StartOver(columns, rows);
-  if (RefreshPalette()) {
-    for (std::size_t i = 0; i < terminalPalette_.size(); ++i) {
-      terminalPalette_[i] = TerminalColour(Palette()[i], depth_);
-    }
-  }
+  if (RefreshPalette()) terminalPalette_ = ToTerminalPalette(Palette(), depth_);
   CellsFromFrame(Frame(), terminalPalette_, view_, nextCells_);
   EncodeFrameChanges(shownCells_, nextCells_, view_, columns_, depth_, pen_, output_);
   shownCells_.swap(nextCells_);

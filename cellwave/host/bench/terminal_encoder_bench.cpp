@@ -17,25 +17,17 @@
 #include "terminal_colour.h"
 #include "terminal_encoder.h"
 #include "terminal_view.h"
+#include "tests/program_palette.h"
 
 namespace cellwave {
 namespace {
+
+using testing::ProgramPalette;
 
 constexpr int kColumns = 200;
 constexpr int kRows = 60;
 constexpr int kFrames = 64;              // frames cycled through
 constexpr int kWarmUpGenerations = 100;  // waves cover the field by then
-
-TerminalPalette ProgramPalette(ColourDepth depth) {
-  TerminalPalette palette{};
-  for (int i = 0; i < 256; ++i) {
-    const std::uint32_t rgb = std::uint32_t{LevelToRgb8(kPalette[3 * i])} << 16 |
-                              std::uint32_t{LevelToRgb8(kPalette[3 * i + 1])} << 8 |
-                              LevelToRgb8(kPalette[3 * i + 2]);
-    palette[i] = TerminalColour(rgb, depth);
-  }
-  return palette;
-}
 
 // Consecutive frames of a busy run.
 const std::vector<std::array<std::uint8_t, kFrameBytes>>& BusyFrames() {

@@ -9,6 +9,7 @@
 #include "core/cell_area.h"
 #include "core/frame_pixels.h"
 #include "core/palette.h"
+#include "program_palette.h"
 #include "terminal_cells.h"
 #include "terminal_model.h"
 #include "terminal_view.h"
@@ -16,22 +17,11 @@
 namespace cellwave {
 namespace {
 
+using testing::ProgramPalette;
 using testing::TerminalModel;
 
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
-
-// The program's own palette as the terminal is told it.
-TerminalPalette ProgramPalette(ColourDepth depth) {
-  TerminalPalette palette{};
-  for (int i = 0; i < 256; ++i) {
-    const std::uint32_t rgb = std::uint32_t{LevelToRgb8(kPalette[3 * i])} << 16 |
-                              std::uint32_t{LevelToRgb8(kPalette[3 * i + 1])} << 8 |
-                              LevelToRgb8(kPalette[3 * i + 2]);
-    palette[i] = TerminalColour(rgb, depth);
-  }
-  return palette;
-}
 
 // Frames of a real run: the automaton a few dozen generations in, when waves
 // cover much of the field and nearly every cell changes from one to the next.
