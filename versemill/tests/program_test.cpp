@@ -202,16 +202,22 @@ TEST(Program, AScanCodeIsHandledLikeACharacterCode) {
   EXPECT_EQ(run.fake.waitKeyCalls, 1);
 }
 
-TEST(Program, AVerseLineAsWideAsTheWindowLeavesAnEmptyRow) {
-  ScriptedRun run;
-  // Verse line 2 is " 119 3 36 75": 4 spaces + 15 + 15 + 15 + 2 = 51 characters.
+// A word file in which entry k is "k", but for the words of the frozen
+// clock's verse line 2 (entries 119, 3, 36, 75): three of 15 characters, so
+// that the line is 4 spaces + 45 + the length of entry 75's text.
+std::string WideVerseLineWords(const std::string& entry75) {
   std::vector<std::string> lines;
   for (int k = 1; k <= 124; ++k) lines.push_back(std::to_string(k));
   lines[119 - 1] = "ABCDEFGHIJKLMNO";
   lines[3 - 1] = "abcdefghijklmno";
   lines[36 - 1] = "PQRSTUVWXYZ0123";
-  lines[75 - 1] = "75";
-  run.fake.wordFile = testing::JoinLines(lines);
+  lines[75 - 1] = entry75;
+  return testing::JoinLines(lines);
+}
+
+TEST(Program, AVerseLineAsWideAsTheWindowLeavesAnEmptyRow) {
+  ScriptedRun run;
+  run.fake.wordFile = WideVerseLineWords("75");  // 51 characters
   run.fake.PressKey(13);
   run.fake.PressBreak();
   EXPECT_EQ(run.ToTheEnd(), 255);
@@ -224,13 +230,7 @@ TEST(Program, AVerseLineAsWideAsTheWindowLeavesAnEmptyRow) {
 
 TEST(Program, AVerseLineWiderThanTheWindowContinuesInColumn10) {
   ScriptedRun run;
-  std::vector<std::string> lines;
-  for (int k = 1; k <= 124; ++k) lines.push_back(std::to_string(k));
-  lines[119 - 1] = "ABCDEFGHIJKLMNO";
-  lines[3 - 1] = "abcdefghijklmno";
-  lines[36 - 1] = "PQRSTUVWXYZ0123";
-  lines[75 - 1] = "7576";
-  run.fake.wordFile = testing::JoinLines(lines);
+  run.fake.wordFile = WideVerseLineWords("7576");  // 53 characters
   run.fake.PressKey(13);
   run.fake.PressBreak();
   EXPECT_EQ(run.ToTheEnd(), 255);

@@ -86,6 +86,18 @@ double Interpolate(const std::vector<float>& x, double t) {
 // side of one step are the other's.
 constexpr double kNarrow = 6.0;
 
+// The height of a typical step: the median of the steps' sizes.
+double MedianStepHeight(const std::vector<Edge>& edges) {
+  std::vector<double> heights;
+  for (const Edge& e : edges) {
+    heights.push_back(std::fabs(e.height));
+  }
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                   heights.end());
+  return heights[heights.size() / 2];
+}
+
 // A narrow pulse (a high half cut short when the speaker is switched off)
 // measured by its area and its centre instead: the sum of a band-limited
 // signal's samples is its integral, so the area over the baseline is the
@@ -94,14 +106,7 @@ void RefineNarrowPulses(const std::vector<float>& x, std::vector<Edge>& edges) {
   if (edges.size() < 2) {
     return;
   }
-  std::vector<double> heights;
-  for (const Edge& e : edges) {
-    heights.push_back(std::fabs(e.height));
-  }
-  std::nth_element(heights.begin(),
-                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                   heights.end());
-  const double height = heights[heights.size() / 2];
+  const double height = MedianStepHeight(edges);
   const auto n = static_cast<std::ptrdiff_t>(x.size());
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     Edge& a = edges[i];
@@ -155,14 +160,7 @@ void DropBlips(std::vector<Edge>& edges) {
   if (edges.size() < 3) {
     return;
   }
-  std::vector<double> heights;
-  for (const Edge& e : edges) {
-    heights.push_back(std::fabs(e.height));
-  }
-  std::nth_element(heights.begin(),
-                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
-                   heights.end());
-  const double typical = heights[heights.size() / 2];
+  const double typical = MedianStepHeight(edges);
   std::vector<Edge> kept;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const bool partner =
