@@ -1,11 +1,11 @@
 #include "tool/song_source.h"
 
 #include <array>
-#include <cstdio>
 
 #include "common/cp437.h"
 #include "core/song_block.h"
 #include "tool/pitch.h"
+#include "tool/text_format.h"
 
 namespace tuneplay::tool {
 namespace {
@@ -14,12 +14,6 @@ constexpr std::string_view kDefaultMarker = "TUNEHD*";
 constexpr std::size_t kMostLineBytes = 80;
 constexpr std::size_t kMostLines = 255;
 constexpr std::size_t kMostNotes = 65535;
-
-std::string Format(const char* format, auto... args) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 struct Token {
   std::string text;  // a quoted string keeps its escapes, without the quotes
