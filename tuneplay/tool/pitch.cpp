@@ -14,14 +14,14 @@ constexpr std::array<int, 7> kLetterSemitones = {9, 11, 0, 2, 4, 5, 7};
 constexpr int kLowestKey = 12;    // C0, in MIDI numbering (A4 = 69)
 constexpr int kHighestKey = 131;  // B9
 
+}  // namespace
+
 std::optional<std::uint16_t> DivisorOfKey(int key) {
   const double hertz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
   const long divisor = std::lround(kPitClockHz / hertz);
   if (divisor < 1 || divisor > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(divisor);
 }
-
-}  // namespace
 
 std::optional<std::uint16_t> DivisorOfNoteName(std::string_view name) {
   if (name.size() < 2 || name.size() > 3 || name[0] < 'A' || name[0] > 'G') return std::nullopt;

@@ -14,6 +14,10 @@ namespace tuneplay::tool {
 // 16 bits.
 std::optional<std::uint16_t> DivisorOfNoteName(std::string_view name);
 
+// The divisor of a key in MIDI numbering (60 is C4, 69 is A4); no value when
+// it would not fit 16 bits.
+std::optional<std::uint16_t> DivisorOfKey(int key);
+
 // The name (with sharps) of the pitch whose divisor is exactly this one, if
 // there is such a pitch in octaves 0 to 9.
 std::optional<std::string> NoteNameOfDivisor(std::uint16_t divisor);
