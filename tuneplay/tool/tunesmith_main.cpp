@@ -2,6 +2,7 @@
 //   tunesmith build <song source> <player program> <song program>
 //   tunesmith source <song program> [<song source>]
 //   tunesmith wav <song source or song program> <wav file>
+//   tunesmith import <MIDI file> <song source> [options]
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "host/file_bytes.h"
 #include "sound/speaker_sink.h"
+#include "tool/import_command.h"
 #include "tool/song_program.h"
 #include "tool/song_source.h"
 #include "vm/virtual_machine.h"
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
     return Source(args[1], args.size() == 3 ? args[2] : "");
   }
   if (command == "wav" && args.size() == 3) return Wav(args[1], args[2]);
+  if (command == "import") return RunImport({args.begin() + 1, args.end()});
   std::fputs(kUsage, stderr);
+  std::fputs(kImportUsage, stderr);
   return 2;
 }

@@ -1,0 +1,101 @@
+#include "tool/import_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tuneplay::tool {
+namespace {
+
+TEST(ImportArguments, DefaultsAndEveryOption) {
+  const ParsedImportArguments plain = ParseImportArguments({"in.mid", "out.tune"});
+  ASSERT_FALSE(plain.error);
+  const ImportOptions& defaults = plain.arguments.options;
+  EXPECT_EQ(plain.arguments.midiPath, "in.mid");
+  EXPECT_EQ(plain.arguments.sourcePath, "out.tune");
+  EXPECT_TRUE(defaults.channels.empty());
+  EXPECT_TRUE(defaults.tracks.empty());
+  EXPECT_TRUE(defaults.titles.empty());
+  EXPECT_EQ(defaults.transpose, 0);
+  EXPECT_EQ(defaults.tempoFactor, 1);
+  EXPECT_EQ(defaults.arpeggioUnits, 22);
+  EXPECT_EQ(defaults.showText, 1);
+  EXPECT_EQ(defaults.keyAbort, 1);
+  EXPECT_EQ(defaults.repeat, 0);
+  EXPECT_EQ(defaults.repeatCount, 0);
+
+  const ParsedImportArguments all = ParseImportArguments({"--channels",
+                                                          "1,2,16",
+                                                          "in.mid",
+                                                          "--tracks",
+                                                          "3",
+                                                          "--transpose",
+                                                          "-12",
+                                                          "--tempo",
+                                                          "1.5",
+                                                          "--arpeggio",
+                                                          "0",
+                                                          "--title",
+                                                          "One",
+                                                          "--title",
+                                                          "--two--",
+                                                          "out.tune",
+                                                          "--show-text",
+                                                          "0",
+                                                          "--key-abort",
+                                                          "0",
+                                                          "--repeat",
+                                                          "1",
+                                                          "--repeat-count",
+                                                          "255"});
+  ASSERT_FALSE(all.error) << *all.error;
+  const ImportOptions& o = all.arguments.options;
+  EXPECT_EQ(all.arguments.midiPath, "in.mid");
+  EXPECT_EQ(all.arguments.sourcePath, "out.tune");
+  EXPECT_EQ(o.channels, (std::vector<int>{1, 2, 16}));
+  EXPECT_EQ(o.tracks, (std::vector<int>{3}));
+  EXPECT_EQ(o.transpose, -12);
+  EXPECT_EQ(o.tempoFactor, 1.5);
+  EXPECT_EQ(o.arpeggioUnits, 0);
+  EXPECT_EQ(o.titles, (std::vector<std::string>{"One", "--two--"}));
+  EXPECT_EQ(o.showText, 0);
+  EXPECT_EQ(o.keyAbort, 0);
+  EXPECT_EQ(o.repeat, 1);
+  EXPECT_EQ(o.repeatCount, 255);
+}
+
+TEST(ImportArguments, WrongArgumentsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "import takes a MIDI file and a song source"},
+      {{"a.mid"}, "import takes a MIDI file and a song source"},
+      {{"a.mid", "b", "c"}, "import takes a MIDI file and a song source"},
+      {{"a.mid", "b", "--speed", "2"}, "unknown option --speed"},
+      {{"a.mid", "b", "--tempo"}, "--tempo needs a value"},
+      {{"a.mid", "b", "--tempo", "0"}, "\"0\" is no value for --tempo"},
+      {{"a.mid", "b", "--tempo", "11"}, "\"11\" is no value for --tempo"},
+      {{"a.mid", "b", "--tempo", "nan"}, "\"nan\" is no value for --tempo"},
+      {{"a.mid", "b", "--channels", "0"}, "\"0\" is no value for --channels"},
+      {{"a.mid", "b", "--channels", "17"}, "\"17\" is no value for --channels"},
+      {{"a.mid", "b", "--channels", "1,,2"}, "\"1,,2\" is no value for --channels"},
+      {{"a.mid", "b", "--channels", "1,"}, "\"1,\" is no value for --channels"},
+      {{"a.mid", "b", "--tracks", "0"}, "\"0\" is no value for --tracks"},
+      {{"a.mid", "b", "--transpose", "49"}, "\"49\" is no value for --transpose"},
+      {{"a.mid", "b", "--transpose", "+3"}, "\"+3\" is no value for --transpose"},
+      {{"a.mid", "b", "--arpeggio", "1001"}, "\"1001\" is no value for --arpeggio"},
+      {{"a.mid", "b", "--arpeggio", "2x"}, "\"2x\" is no value for --arpeggio"},
+      {{"a.mid", "b", "--repeat-count", "256"}, "\"256\" is no value for --repeat-count"},
+  };
+  for (const Case& c : cases) {
+    const ParsedImportArguments parsed = ParseImportArguments(c.args);
+    ASSERT_TRUE(parsed.error) << c.error;
+    EXPECT_EQ(*parsed.error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tuneplay::tool

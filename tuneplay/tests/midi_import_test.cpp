@@ -1,0 +1,295 @@
+#include "tool/midi_import.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+#include "core/song_block.h"
+#include "tests/midi_fixtures.h"
+#include "tests/song_fixture.h"
+#include "tool/pitch.h"
+#include "tool/song_source.h"
+
+namespace tuneplay::tool {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using tuneplay::testing::kScaleKeys;
+using tuneplay::testing::kTicksPerQuarter;
+using tuneplay::testing::MidiFile;
+using tuneplay::testing::MidiTrack;
+using tuneplay::testing::UnitsAt;
+
+std::uint16_t D(int key) { return *DivisorOfKey(key); }
+
+struct Imported {
+  std::vector<NoteRecord> records;
+  std::uint64_t units = 0;
+  std::vector<std::uint8_t> block;
+  std::string source;
+  double length = 0;  // the MIDI file's
+};
+
+Imported Import(const std::vector<std::uint8_t>& file, const ImportOptions& options = {}) {
+  const MidiSong song = ReadMidiFile(file);
+  EXPECT_FALSE(song.error) << song.error->offset << ": " << song.error->message;
+  const ImportedSong imported = ImportMidiSong(song, "songs/fixture.mid", options);
+  EXPECT_EQ(imported.error, "");
+  const ParsedSong parsed = ParseSongSource(imported.source);
+  EXPECT_FALSE(parsed.error) << parsed.error->line << ": " << parsed.error->message;
+  Imported out{.block = parsed.block, .source = imported.source, .length = song.length};
+  const SongView view(out.block);
+  const std::size_t start = FindNoteStart(view);
+  for (std::size_t i = 0; i < view.NoteCount(); ++i) {
+    out.records.push_back(view.NoteAt(start + i * kNoteRecordSize));
+    out.units += out.records.back().duration + out.records.back().pause;
+  }
+  return out;
+}
+
+// Notes one after another: each sounds to one unit before the next onset.
+std::vector<NoteRecord> Legato(const std::vector<int>& keys, const std::vector<double>& onsets) {
+  std::vector<NoteRecord> records;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto length = static_cast<std::uint16_t>(UnitsAt(onsets[i + 1]) - UnitsAt(onsets[i]));
+    records.push_back({D(keys[i]), static_cast<std::uint16_t>(length - 1), 1});
+  }
+  return records;
+}
+
+const std::vector<int> kScale(kScaleKeys.begin(), kScaleKeys.end());
+const std::vector<double> kScaleOnsets = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
+
+void ExpectLengthKept(const Imported& imported) {
+  EXPECT_LE(std::abs(static_cast<double>(imported.units) * kDelayUnitSeconds - imported.length),
+            kDelayUnitSeconds);
+}
+
+TEST(MidiImport, AScaleAt120BeatsAMinute) {
+  const Imported scale = Import(testing::ScaleFile());
+  EXPECT_THAT(scale.records, ElementsAreArray(Legato(kScale, kScaleOnsets)));
+  EXPECT_EQ(scale.units, UnitsAt(4.0));
+  ExpectLengthKept(scale);
+}
+
+TEST(MidiImport, ATempoChangeInTheMiddle) {
+  const Imported imported = Import(testing::TempoChangeFile());
+  const std::vector<double> onsets(testing::kTempoChangeTimes.begin(),
+                                   testing::kTempoChangeTimes.end());
+  EXPECT_THAT(imported.records, ElementsAreArray(Legato(kScale, onsets)));
+  ExpectLengthKept(imported);
+}
+
+TEST(MidiImport, RunningStatusWithNoteOnsOfVelocityZero) {
+  const auto running = testing::ScaleFile(true);
+  EXPECT_LT(running.size(), testing::ScaleFile(false).size());
+  const Imported imported = Import(running);
+  EXPECT_THAT(imported.records, ElementsAreArray(Legato(kScale, kScaleOnsets)));
+  ExpectLengthKept(imported);
+}
+
+TEST(MidiImport, AChordOfThreeNotes) {
+  // C4 E4 G4 for two quarter notes (1 s), struck and released together.
+  MidiTrack track;
+  track.On(0, 1, 60).On(0, 1, 64).On(0, 1, 67);
+  track.Off(2 * kTicksPerQuarter, 1, 64).Off(0, 1, 60).Off(0, 1, 67);
+  const Imported imported = Import(MidiFile(0, kTicksPerQuarter, {track.End()}));
+  const auto step = static_cast<std::uint16_t>(UnitsAt(1.0));
+  const std::uint16_t arpeggioNotes = step / 3 / 23;
+  std::vector<NoteRecord> expected = {
+      {D(67), static_cast<std::uint16_t>(step - 23 * arpeggioNotes - 1), 1}};
+  for (int i = 0; i < arpeggioNotes; ++i) expected.push_back({D(i % 2 == 0 ? 64 : 60), 22, 1});
+  EXPECT_EQ(arpeggioNotes, 14);
+  EXPECT_THAT(imported.records, ElementsAreArray(expected));
+  ExpectLengthKept(imported);
+  EXPECT_THAT(imported.source, HasSubstr("G4 678 1 ; 0.000 s: G4 E4 C4\nE4 22 1\nC4 22 1\n"));
+}
+
+TEST(MidiImport, ARestAndTheSilenceAtTheEnd) {
+  MidiTrack track;
+  track.On(0, 1, 60).Off(kTicksPerQuarter, 1, 60);
+  track.On(kTicksPerQuarter, 1, 62).Off(kTicksPerQuarter, 1, 62);
+  const Imported imported = Import(MidiFile(0, kTicksPerQuarter, {track.End(kTicksPerQuarter)}));
+  const auto u = [](double seconds) { return static_cast<std::uint16_t>(UnitsAt(seconds)); };
+  EXPECT_THAT(imported.records, ElementsAreArray(std::vector<NoteRecord>{
+                                    {D(60), static_cast<std::uint16_t>(u(0.5) - 1),
+                                     static_cast<std::uint16_t>(1 + u(1.0) - u(0.5))},
+                                    {D(62), static_cast<std::uint16_t>(u(1.5) - u(1.0) - 1),
+                                     static_cast<std::uint16_t>(1 + u(2.0) - u(1.5))}}));
+  EXPECT_EQ(imported.units, UnitsAt(2.0));
+  ExpectLengthKept(imported);
+}
+
+// Track 1: E5 then G5 on channel 1; track 2: C3 held under both on channel 2,
+// and a drum on channel 10 every eighth note.
+std::vector<std::uint8_t> TwoTrackFile() {
+  MidiTrack melody;
+  melody.Name(0, "Two tracks").On(0, 1, 76).Off(kTicksPerQuarter, 1, 76);
+  melody.On(0, 1, 79).Off(kTicksPerQuarter, 1, 79);
+  MidiTrack lower;
+  lower.On(0, 2, 48);
+  for (int i = 0; i < 4; ++i) lower.On(0, 10, 36).Off(kTicksPerQuarter / 2, 10, 36);
+  lower.Off(0, 2, 48);
+  return MidiFile(1, kTicksPerQuarter, {melody.End(), lower.End()});
+}
+
+TEST(MidiImport, FormatOneWithTwoTracksAndTheDrumsLeftOut) {
+  const Imported both = Import(TwoTrackFile());
+  const auto half = static_cast<std::uint16_t>(UnitsAt(0.5));
+  const auto secondHalf = static_cast<std::uint16_t>(UnitsAt(1.0) - UnitsAt(0.5));
+  std::vector<NoteRecord> expected = {{D(76), static_cast<std::uint16_t>(half - 7 * 23 - 1), 1}};
+  for (int i = 0; i < 7; ++i) expected.push_back({D(48), 22, 1});
+  expected.push_back({D(79), static_cast<std::uint16_t>(secondHalf - 7 * 23 - 1), 1});
+  for (int i = 0; i < 7; ++i) expected.push_back({D(48), 22, 1});
+  EXPECT_THAT(both.records, ElementsAreArray(expected));
+  ExpectLengthKept(both);
+
+  ImportOptions secondTrack;
+  secondTrack.tracks = {2};
+  EXPECT_THAT(Import(TwoTrackFile(), secondTrack).records,
+              ElementsAreArray(Legato({48}, {0, 1.0})));
+  ImportOptions drums;
+  drums.channels = {10};
+  EXPECT_THAT(Import(TwoTrackFile(), drums).records,
+              ElementsAreArray(Legato({36, 36, 36, 36}, {0, 0.25, 0.5, 0.75, 1.0})));
+}
+
+TEST(MidiImport, SmpteTime) {
+  // 25 frames of 40 ticks: a tick is 1 ms, whatever the tempo says.
+  MidiTrack track;
+  track.Tempo(0, 250000);
+  for (const int key : kScale) track.On(0, 1, key).Off(500, 1, key);
+  const Imported imported = Import(MidiFile(0, testing::SmpteDivision(25, 40), {track.End()}));
+  EXPECT_THAT(imported.records, ElementsAreArray(Legato(kScale, kScaleOnsets)));
+  ExpectLengthKept(imported);
+}
+
+TEST(MidiImport, TransposeAndTempoFactor) {
+  ImportOptions options;
+  options.transpose = -5;
+  options.tempoFactor = 2;
+  std::vector<int> keys;
+  std::vector<double> onsets;
+  for (const int key : kScale) keys.push_back(key - 5);
+  for (const double onset : kScaleOnsets) onsets.push_back(onset / 2);
+  EXPECT_THAT(Import(testing::ScaleFile(), options).records,
+              ElementsAreArray(Legato(keys, onsets)));
+}
+
+std::string Utf8(const std::string& cp437Bytes) {
+  std::string out;
+  for (const char c : cp437Bytes) cp437::AppendUtf8(out, static_cast<std::uint8_t>(c));
+  return out;
+}
+
+TEST(MidiImport, TheTitleBoxIsTheShippedSongsShape) {
+  const auto shipped = testing::TitleBoxLines();
+  const auto box = TitleBox({"Happy New Year!"});
+  ASSERT_EQ(box.size(), 3u);
+  EXPECT_EQ(box[0], Utf8(shipped[0]));
+  EXPECT_EQ(box[1], Utf8(shipped[1]));
+  EXPECT_EQ(box[2].substr(0, 30), std::string(30, ' '));
+  const auto lines = TitleBox({"a", "three"});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], std::string(35, ' ') + "║   a   ║" + std::string(36, ' '));
+  EXPECT_EQ(lines[2], std::string(35, ' ') + "║ three ║" + std::string(36, ' '));
+}
+
+// The title lines of an imported song, as code page 437 bytes.
+std::vector<std::string> TitlesOf(const Imported& imported) {
+  const SongView view(imported.block);
+  std::vector<std::string> lines;
+  if (!view.ShowsText()) return lines;
+  std::size_t start = kTextAt;
+  for (int i = 0; i < view.LineCount(); ++i) {
+    const std::size_t end = FindLineEnd(view, start);
+    lines.emplace_back(imported.block.begin() + static_cast<std::ptrdiff_t>(start),
+                       imported.block.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(MidiImport, TheTitleIsTheSongsNameElseTheFilesOrTheOnesGiven) {
+  const auto scale = TitlesOf(Import(testing::ScaleFile()));
+  ASSERT_EQ(scale.size(), 3u);
+  EXPECT_EQ(scale[1], std::string(35, ' ') + "\xBA Scale \xBA" + std::string(36, ' '));
+  for (const auto& line : scale) EXPECT_EQ(line.size(), 80u);
+
+  MidiTrack nameless;
+  nameless.On(0, 1, 60).Off(10, 1, 60);
+  const auto file = TitlesOf(Import(MidiFile(0, 96, {nameless.End()})));
+  EXPECT_THAT(file[1], HasSubstr("\xBA fixture \xBA"));
+
+  MidiTrack odd;
+  odd.Name(0, std::string("  Caf\xE9 $5\x01 \xA4  ")).On(0, 1, 60).Off(10, 1, 60);
+  const auto latin1 = TitlesOf(Import(MidiFile(0, 96, {odd.End()})));
+  EXPECT_THAT(latin1[1], HasSubstr("\xBA Caf\x82 5 ? \xBA"));
+
+  ImportOptions given;
+  given.titles = {"Auld Lang Syne", "a \"traditional\" tune"};
+  const auto two = TitlesOf(Import(testing::ScaleFile(), given));
+  ASSERT_EQ(two.size(), 4u);
+  EXPECT_THAT(two[1], HasSubstr("\xBA    Auld Lang Syne    \xBA"));
+  EXPECT_THAT(two[2], HasSubstr("\xBA a \"traditional\" tune \xBA"));
+}
+
+TEST(MidiImport, TheInfoFieldsAreTheOptions) {
+  ImportOptions options;
+  options.showText = 0;
+  options.keyAbort = 0;
+  options.repeat = 1;
+  options.repeatCount = 3;
+  const Imported imported = Import(testing::ScaleFile(), options);
+  const SongView view(imported.block);
+  EXPECT_EQ(view.ShowTextFlag(), 0);
+  EXPECT_EQ(view.KeyAbortFlag(), 0);
+  EXPECT_EQ(view.RepeatFlag(), 1);
+  EXPECT_EQ(view.RepeatCount(), 3);
+  EXPECT_TRUE(TitlesOf(imported).empty());
+  const Imported plain = Import(testing::ScaleFile());
+  const SongView defaults(plain.block);
+  EXPECT_EQ(defaults.ShowTextFlag(), 1);
+  EXPECT_EQ(defaults.KeyAbortFlag(), 1);
+  EXPECT_EQ(defaults.RepeatFlag(), 0);
+}
+
+TEST(MidiImport, WhatCannotBeImported) {
+  const MidiSong song = ReadMidiFile(TwoTrackFile());
+  struct Case {
+    ImportOptions options;
+    const char* error;
+  };
+  ImportOptions silent, tooWide, dollar;
+  silent.channels = {5};
+  tooWide.titles = {std::string(77, 'x')};
+  dollar.titles = {"5 $"};
+  for (const Case& c : {Case{silent, "no notes to import on the chosen channels and tracks"},
+                        Case{tooWide, "has 77 characters; at most 76 fit in the box"},
+                        Case{dollar, "the title: a title line cannot hold \"$\""}}) {
+    const ImportedSong imported = ImportMidiSong(song, "x.mid", c.options);
+    EXPECT_THAT(imported.error, HasSubstr(c.error));
+    EXPECT_EQ(imported.source, "");
+  }
+}
+
+TEST(MidiImport, TheReportSaysWhatTheArrangementDid) {
+  MidiTrack track;
+  track.Name(0, "Low").On(0, 1, 5).On(0, 1, 9).Off(kTicksPerQuarter, 1, 5).Off(0, 1, 9);
+  const ImportedSong imported =
+      ImportMidiSong(ReadMidiFile(MidiFile(0, kTicksPerQuarter, {track.End()})), "low.mid", {});
+  EXPECT_THAT(imported.report,
+              ElementsAreArray({"8 notes, 501 units (0.5 s), 1 step",
+                                "1 chord: the highest note, then the others as an arpeggio of "
+                                "22-unit notes",
+                                "2 notes moved by octaves into D0 to B9"}));
+  EXPECT_THAT(imported.source, HasSubstr("; 8 notes, 501 units (0.5 s), 1 step\n"));
+}
+
+}  // namespace
+}  // namespace tuneplay::tool

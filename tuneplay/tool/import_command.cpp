@@ -1,0 +1,166 @@
+#include "tool/import_command.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "host/file_bytes.h"
+#include "tool/midi_file.h"
+#include "tool/text_format.h"
+
+namespace tuneplay::tool {
+namespace {
+
+std::optional<int> WholeNumber(std::string_view text, int least, int most) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, problem] = std::from_chars(text.data(), end, value);
+  if (problem != std::errc() || stop != end || value < least || value > most) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<int>> NumberList(std::string_view text, int least, int most) {
+  std::vector<int> values;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', at);
+    const auto value = WholeNumber(text.substr(at, comma - at), least, most);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string_view::npos) return values;
+    at = comma + 1;
+  }
+}
+
+std::optional<double> Factor(const std::string& text, double least, double most) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, problem] = std::from_chars(text.data(), end, value);
+  if (problem != std::errc() || stop != end || !(value >= least && value <= most)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Sets one option from its value; false when the value is not one it takes.
+bool SetOption(const std::string& name, const std::string& value, ImportOptions& options) {
+  auto setNumber = [&](int& field, int least, int most) {
+    const auto number = WholeNumber(value, least, most);
+    if (number) field = *number;
+    return number.has_value();
+  };
+  auto setList = [&](std::vector<int>& field, int least, int most) {
+    const auto list = NumberList(value, least, most);
+    if (list) field = *list;
+    return list.has_value();
+  };
+  if (name == "--channels") return setList(options.channels, 1, 16);
+  if (name == "--tracks") return setList(options.tracks, 1, 65535);
+  if (name == "--transpose") return setNumber(options.transpose, -48, 48);
+  if (name == "--arpeggio") return setNumber(options.arpeggioUnits, 0, 1000);
+  if (name == "--show-text") return setNumber(options.showText, 0, 255);
+  if (name == "--key-abort") return setNumber(options.keyAbort, 0, 255);
+  if (name == "--repeat") return setNumber(options.repeat, 0, 255);
+  if (name == "--repeat-count") return setNumber(options.repeatCount, 0, 255);
+  if (name == "--tempo") {
+    const auto factor = Factor(value, 0.1, 10);
+    if (factor) options.tempoFactor = *factor;
+    return factor.has_value();
+  }
+  options.titles.push_back(value);  // --title, the one name left
+  return true;
+}
+
+constexpr const char* kOptionNames[] = {"--channels", "--tracks",      "--transpose", "--tempo",
+                                        "--arpeggio", "--title",       "--show-text", "--key-abort",
+                                        "--repeat",   "--repeat-count"};
+
+bool KnownOption(const std::string& name) {
+  for (const char* known : kOptionNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ParsedImportArguments ParseImportArguments(const std::vector<std::string>& args) {
+  ParsedImportArguments parsed;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      paths.push_back(arg);
+      continue;
+    }
+    if (!KnownOption(arg)) {
+      parsed.error = "unknown option " + arg;
+      return parsed;
+    }
+    if (i + 1 == args.size()) {
+      parsed.error = arg + " needs a value";
+      return parsed;
+    }
+    const std::string& value = args[++i];
+    if (!SetOption(arg, value, parsed.arguments.options)) {
+      parsed.error = "\"" + value + "\" is no value for " + arg;
+      return parsed;
+    }
+  }
+  if (paths.size() != 2) {
+    parsed.error = "import takes a MIDI file and a song source";
+    return parsed;
+  }
+  parsed.arguments.midiPath = paths[0];
+  parsed.arguments.sourcePath = paths[1];
+  return parsed;
+}
+
+int RunImport(const std::vector<std::string>& args) {
+  const ParsedImportArguments parsed = ParseImportArguments(args);
+  if (parsed.error) {
+    std::fprintf(stderr, "tunesmith import: %s\n%s", parsed.error->c_str(), kImportUsage);
+    return 2;
+  }
+  const ImportArguments& arguments = parsed.arguments;
+  const std::string& midiPath = arguments.midiPath;
+  auto fail = [&](const std::string& where, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", where.c_str(), message.c_str());
+    return 1;
+  };
+
+  // The size first, so that a huge file is never read in.
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(midiPath, sizeError);
+  if (!sizeError) {
+    if (auto problem = MidiFileSizeProblem(size)) return fail(midiPath, *problem);
+  }
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!ReadFileBytes(midiPath, bytes, why)) return fail(midiPath, why);
+  const MidiSong song = ReadMidiFile(bytes);
+  if (song.error) {
+    return fail(midiPath,
+                Format("at byte %zu: %s", song.error->offset, song.error->message.c_str()));
+  }
+  const ImportedSong imported = ImportMidiSong(song, midiPath, arguments.options);
+  if (!imported.error.empty()) return fail(midiPath, imported.error);
+
+  const std::string& sourcePath = arguments.sourcePath;
+  std::ofstream out(sourcePath, std::ios::binary);
+  out << imported.source;
+  out.close();
+  if (!out) {
+    std::error_code ignored;
+    std::filesystem::remove(sourcePath, ignored);
+    return fail(sourcePath, "cannot be written");
+  }
+  for (const std::string& line : imported.report) {
+    std::printf("%s: %s\n", sourcePath.c_str(), line.c_str());
+  }
+  return 0;
+}
+
+}  // namespace tuneplay::tool
