@@ -75,6 +75,32 @@ TEST(Arrangement, SilencesArePausesAndAnEchoingStartIsANewStep) {
   EXPECT_EQ(a.units, 2000u);
 }
 
+TEST(Arrangement, AChordHeldAfterTheMelodyGoesOnAsAnArpeggio) {
+  // E5 over C4 E4 G4, released 60 or 200 units before the chord; then E5.
+  const std::uint16_t g = D(67), e = D(64), c = D(60);
+  const std::vector<std::uint16_t> upAndDown = {g, e, c, e, g, e, c, e};
+  for (const int gap : {60, 200}) {
+    const Arrangement a = ArrangeMs(
+        {{0, (300 - gap) / 1000.0, 76}, {0, 0.3, 60}, {0, 0.3, 64}, {0, 0.3, 67}, {0.3, 0.4, 76}},
+        0.4);
+    const int melody = 300 - gap;
+    const int under = melody / 3 / 23;
+    std::vector<NoteRecord> expected = {
+        {D(76), static_cast<std::uint16_t>(melody - under * 23 - 1), 1}};
+    for (int i = 0; i < under; ++i) expected.push_back({upAndDown[i], 22, 1});
+    // The gap: whole arpeggio notes of all three keys from the top, the
+    // rest silent.
+    for (int i = 0; i < gap / 23; ++i) expected.push_back({upAndDown[i], 22, 1});
+    expected.back().pause += gap % 23;
+    expected.push_back({D(76), 99, 1});
+    EXPECT_THAT(a.records, ::testing::ElementsAreArray(expected)) << gap;
+    EXPECT_EQ(a.units, 400u);
+  }
+  // A gap shorter than an arpeggio note is silence.
+  const Arrangement a = ArrangeMs({{0, 0.28, 76}, {0, 0.3, 60}, {0, 0.3, 64}, {0.3, 0.4, 76}}, 0.4);
+  EXPECT_EQ(a.records[a.records.size() - 2].pause, 21);
+}
+
 TEST(Arrangement, RoundingIsCarriedSoTheSongDoesNotDrift) {
   // 1,000 notes of 7.4 units: each rounded alone they would add up to 7,000.
   std::vector<TimedNote> notes;

@@ -53,4 +53,41 @@ inline std::vector<std::uint8_t> TempoChangeFile() {
 inline constexpr std::array<double, 9> kTempoChangeTimes = {0,    0.5, 1.0,  1.5, 2.0,
                                                             2.25, 2.5, 2.75, 3.0};
 
+// A song as files in the wild are made: the first half of the "Ode to Joy"
+// (Beethoven's melody, long in the public domain) at 100 beats a minute in
+// a track of its own, each note released a little early; a second track of
+// block chords in half notes; a drum on channel 10 on every beat; and a
+// slowing down in the last bar.
+inline std::vector<std::uint8_t> OdeToJoyFile() {
+  constexpr int kQuarter = 96;
+  // Key and length in eighth notes.
+  constexpr std::array<std::array<int, 2>, 30> kMelody = {{
+      {76, 2}, {76, 2}, {77, 2}, {79, 2}, {79, 2}, {77, 2}, {76, 2}, {74, 2}, {72, 2}, {72, 2},
+      {74, 2}, {76, 2}, {76, 3}, {74, 1}, {74, 4}, {76, 2}, {76, 2}, {77, 2}, {79, 2}, {79, 2},
+      {77, 2}, {76, 2}, {74, 2}, {72, 2}, {72, 2}, {74, 2}, {76, 2}, {74, 3}, {72, 1}, {72, 4},
+  }};
+  constexpr std::array<int, 3> kC = {48, 52, 55}, kG = {43, 47, 50};
+  const std::array<std::array<int, 3>, 16> chords = {kC, kC, kG, kG, kC, kC, kG, kG,
+                                                     kC, kC, kG, kG, kC, kC, kG, kC};
+  MidiTrack conductor;
+  conductor.Name(0, "Ode to Joy").Tempo(0, 600000).Tempo(7 * 4 * kQuarter, 750000);
+  MidiTrack melody;
+  melody.Name(0, "Melody").Program(0, 1, 73);
+  std::uint32_t rest = 0;
+  for (const auto& [key, eighths] : kMelody) {
+    const auto length = static_cast<std::uint32_t>(eighths * kQuarter / 2);
+    melody.On(rest, 1, key, 90).Off(length * 9 / 10, 1, key);
+    rest = length - length * 9 / 10;
+  }
+  MidiTrack accompaniment(true);
+  accompaniment.Name(0, "Chords and drum");
+  for (const auto& chord : chords) {
+    for (const int key : chord) accompaniment.On(0, 2, key, 60);
+    accompaniment.On(0, 10, 42, 50).Off(kQuarter, 10, 42).On(0, 10, 42, 50);
+    accompaniment.Off(kQuarter, 10, 42);
+    for (const int key : chord) accompaniment.Off(0, 2, key);
+  }
+  return MidiFile(1, kQuarter, {conductor.End(), melody.End(rest), accompaniment.End()});
+}
+
 }  // namespace tuneplay::testing

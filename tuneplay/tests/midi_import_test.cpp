@@ -278,6 +278,25 @@ TEST(MidiImport, WhatCannotBeImported) {
   }
 }
 
+TEST(MidiImport, ASongAsFilesInTheWildAreMade) {
+  const Imported ode = Import(testing::OdeToJoyFile());
+  ExpectLengthKept(ode);
+  EXPECT_NEAR(ode.length, 7 * 4 * 0.6 + 4 * 0.75, 1e-9);
+  // Every melody note begins its step at its own pitch, and none of the
+  // drum's sounds.
+  const std::vector<int> melody = {76, 76, 77, 79, 79, 77, 76, 74, 72, 72, 74, 76, 76, 74, 74,
+                                   76, 76, 77, 79, 79, 77, 76, 74, 72, 72, 74, 76, 74, 72, 72};
+  std::vector<std::uint16_t> heard;
+  for (const NoteRecord& record : ode.records) {
+    if (record.duration > 22) heard.push_back(record.divisor);
+    EXPECT_NE(record.divisor, D(42));
+  }
+  std::vector<std::uint16_t> expected;
+  for (const int key : melody) expected.push_back(D(key));
+  EXPECT_THAT(heard, ElementsAreArray(expected));
+  EXPECT_THAT(ode.source, HasSubstr("║ Ode to Joy ║"));
+}
+
 TEST(MidiImport, TheReportSaysWhatTheArrangementDid) {
   MidiTrack track;
   track.Name(0, "Low").On(0, 1, 5).On(0, 1, 9).Off(kTicksPerQuarter, 1, 5).Off(0, 1, 9);

@@ -21,6 +21,7 @@ struct Step {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
   std::vector<int> keys;  // highest first
+  bool struck = false;    // a note starts with the step, not only ends
 };
 
 // One tone of the arrangement before it is cut to the block's limits.
@@ -75,7 +76,7 @@ std::vector<Step> FindSteps(const std::vector<GridNote>& notes, std::uint64_t en
       if (sounding[key] > 0) keys.push_back(key);
     }
     if (!steps.empty() && !attack && keys == steps.back().keys) continue;
-    steps.push_back({bound, 0, std::move(keys)});
+    steps.push_back({bound, 0, std::move(keys), attack});
   }
   for (std::size_t i = 0; i < steps.size(); ++i) {
     steps[i].length = (i + 1 < steps.size() ? steps[i + 1].start : end) - steps[i].start;
@@ -83,23 +84,37 @@ std::vector<Step> FindSteps(const std::vector<GridNote>& notes, std::uint64_t en
   return steps;
 }
 
-// The melody first, for at least two thirds of the step, then the other keys
-// in whole arpeggio notes, from the highest down to the lowest and back up.
+// Arpeggio notes from the highest of these keys down to the lowest and back up.
+void AppendArpeggio(std::span<const int> keys, std::uint64_t count, int arpeggioUnits,
+                    std::vector<Sound>& sounds) {
+  const std::size_t period = keys.size() < 3 ? keys.size() : 2 * (keys.size() - 1);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t phase = i % period;
+    const std::size_t key = phase < keys.size() ? phase : period - phase;
+    sounds.push_back({keys[key], static_cast<std::uint64_t>(arpeggioUnits), 1});
+  }
+}
+
+// A struck step: the melody first, for at least two thirds of the step, then
+// the other keys in whole arpeggio notes. A step in which notes have only
+// ended (the melody released early over a chord that goes on) carries on
+// the arpeggio with all its keys, and its rest shorter than an arpeggio note
+// stays silent; none at all is a silence.
 std::vector<Sound> SoundsOfStep(const Step& step, int arpeggioUnits) {
   const std::uint64_t slot = static_cast<std::uint64_t>(arpeggioUnits) + 1;
-  const std::size_t others = step.keys.size() - 1;
-  const std::uint64_t count = others == 0 || arpeggioUnits == 0 ? 0 : step.length / 3 / slot;
+  const std::span<const int> keys = step.keys;
+  std::vector<Sound> sounds;
+  if (!step.struck && keys.size() > 1 && arpeggioUnits > 0) {
+    AppendArpeggio(keys, step.length / slot, arpeggioUnits, sounds);
+    if (!sounds.empty()) sounds.back().pause += step.length % slot;
+    return sounds;
+  }
+  const std::uint64_t count = keys.size() == 1 || arpeggioUnits == 0 ? 0 : step.length / 3 / slot;
   const std::uint64_t melody = step.length - count * slot;
   // Each tone but the shortest ends one unit early, so that a note repeated
   // is heard as two.
-  std::vector<Sound> sounds{melody >= 2 ? Sound{step.keys[0], melody - 1, 1}
-                                        : Sound{step.keys[0], melody, 0}};
-  const std::size_t period = others < 2 ? 1 : 2 * (others - 1);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::size_t phase = i % period;
-    const std::size_t other = phase < others ? phase : period - phase;
-    sounds.push_back({step.keys[1 + other], static_cast<std::uint64_t>(arpeggioUnits), 1});
-  }
+  sounds.push_back(melody >= 2 ? Sound{keys[0], melody - 1, 1} : Sound{keys[0], melody, 0});
+  AppendArpeggio(keys.subspan(1), count, arpeggioUnits, sounds);
   return sounds;
 }
 
@@ -126,11 +141,13 @@ Arrangement Play(const std::vector<Step>& steps, int arpeggioUnits) {
   std::vector<std::vector<Sound>> sounds;
   std::vector<const Step*> sounding;
   for (const Step& step : steps) {
-    if (step.keys.empty()) {
+    std::vector<Sound> played =
+        step.keys.empty() ? std::vector<Sound>{} : SoundsOfStep(step, arpeggioUnits);
+    if (played.empty()) {
       sounds.back().back().pause += step.length;
       continue;
     }
-    sounds.push_back(SoundsOfStep(step, arpeggioUnits));
+    sounds.push_back(std::move(played));
     sounding.push_back(&step);
   }
   Arrangement arrangement;
