@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "common/cp437.h"
 #include "tool/midi_arrangement.h"
@@ -73,9 +74,18 @@ std::vector<TimedNote> ChosenNotes(const MidiSong& song, const ImportOptions& op
   return notes;
 }
 
-std::string NameOfRecord(const NoteRecord& record) {
-  return NoteNameOfDivisor(record.divisor).value_or(std::to_string(record.divisor));
-}
+// Note names by divisor, each looked up once: a song may hold 65,535 notes.
+class NoteNames {
+ public:
+  const std::string& Of(std::uint16_t divisor) {
+    auto [place, added] = names_.try_emplace(divisor);
+    if (added) place->second = NoteNameOfDivisor(divisor).value_or(std::to_string(divisor));
+    return place->second;
+  }
+
+ private:
+  std::map<std::uint16_t, std::string> names_;
+};
 
 // "1 note", "2 notes".
 std::string Count(std::size_t count, const char* thing) {
@@ -167,15 +177,16 @@ ImportedSong ImportMidiSong(const MidiSong& song, std::string_view fileName,
   }
   out += "\nnotes\n";
   std::size_t nextStep = 0;
+  NoteNames names;
   for (std::size_t i = 0; i < arrangement.records.size(); ++i) {
     const NoteRecord& record = arrangement.records[i];
-    out += Format("%s %u %u", NameOfRecord(record).c_str(), record.duration, record.pause);
+    out += Format("%s %u %u", names.Of(record.divisor).c_str(), record.duration, record.pause);
     if (nextStep < arrangement.steps.size() && arrangement.steps[nextStep].firstRecord == i) {
       const ArrangedStep& step = arrangement.steps[nextStep++];
       out += Format(" ; %.3f s", static_cast<double>(step.start) * kDelayUnitSeconds);
       if (step.keys.size() > 1) {
         out += ":";
-        for (const int key : step.keys) out += " " + NameOfRecord({*DivisorOfKey(key), 0, 0});
+        for (const int key : step.keys) out += " " + names.Of(*DivisorOfKey(key));
       }
     }
     out += "\n";
