@@ -60,8 +60,12 @@ class Cursor {
     }
     throw Fault{start, "a variable-length number runs over four bytes"};
   }
+  // The data of an event or the tag of a chunk, whose length the file states.
   std::span<const std::uint8_t> Take(std::size_t count) {
-    Need(count);
+    if (count > Left()) {
+      throw Fault{at_, Format("%zu bytes of data run past the end of %.*s (%zu are left)", count,
+                              static_cast<int>(what_.size()), what_.data(), Left())};
+    }
     const auto taken = bytes_.subspan(at_, count);
     at_ += count;
     return taken;
@@ -70,8 +74,8 @@ class Cursor {
  private:
   void Need(std::size_t count) const {
     if (count > Left()) {
-      throw Fault{at_, Format("%.*s is cut short: %zu more bytes needed, %zu there",
-                              static_cast<int>(what_.size()), what_.data(), count, Left())};
+      throw Fault{at_, Format("%.*s is cut short: it ends in the middle of a field",
+                              static_cast<int>(what_.size()), what_.data())};
     }
   }
 
