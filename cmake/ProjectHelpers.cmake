@@ -10,12 +10,16 @@ function(add_program target)
 endfunction()
 
 # install_manual(<page>...): manual pages, each installed into the folder of
-# its section, which is the file's extension (tunesmith.1, cellwave.6).
+# its section, which is the file's extension (tunesmith.1, cellwave.6), with
+# @PROJECT_VERSION@ in it replaced by the version.
 function(install_manual)
   foreach(page IN LISTS ARGN)
+    get_filename_component(name ${page} NAME)
     get_filename_component(extension ${page} LAST_EXT)
     string(SUBSTRING ${extension} 1 -1 section)
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    configure_file(${page} ${CMAKE_CURRENT_BINARY_DIR}/${name} @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   endforeach()
 endfunction()
 

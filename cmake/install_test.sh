@@ -1,7 +1,8 @@
 #!/bin/sh
 # cmake --install of a build folder into a temporary prefix: every file in its
-# place, each manual page renders without a warning, and the installed
-# programs start (--version, --help) with the song still behind tuneplay.
+# place, each manual page renders without a warning and shows the version its
+# program prints, and the installed programs start (--version, --help), with
+# the song still behind tuneplay.
 #   install_test.sh <build folder> <source folder>
 set -u
 build=$1
@@ -38,6 +39,8 @@ for page in man6/cellwave.6 man6/versemill.6 man6/tuneplay.6 man1/tunesmith.1; d
   [ -s "$prefix/man.err" ] && fail "man -l $page: $(cat "$prefix/man.err")"
   echo "$text" | grep -q '^NAME' || fail "man -l $page shows no NAME section"
   echo "$text" | grep -q "^ *$name  *- " || fail "man -l $page does not name $name"
+  version=$("$prefix/bin/$name" --version 2>/dev/null)
+  echo "$text" | grep -qF "$version" || fail "man -l $page does not show \"$version\""
 done
 
 for program in cellwave versemill tuneplay tunesmith; do
