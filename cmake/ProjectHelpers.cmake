@@ -1,24 +1,47 @@
 # Helpers every program's CMakeLists uses, so that targets are laid out alike.
 
-# add_program(<target> <sources>...): an executable that lands in <build>/bin.
+# add_program(<target> <sources>...): an executable that lands in <build>/bin
+# and is installed into <prefix>/bin.
 function(add_program target)
   add_executable(${target} ${ARGN})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# install_manual(<page>...): manual pages, each installed into the folder of
+# its section, which is the file's extension (tunesmith.1, cellwave.6), with
+# @PROJECT_VERSION@ in it replaced by the version.
+function(install_manual)
+  foreach(page IN LISTS ARGN)
+    get_filename_component(name ${page} NAME)
+    get_filename_component(extension ${page} LAST_EXT)
+    string(SUBSTRING ${extension} 1 -1 section)
+    configure_file(${page} ${CMAKE_CURRENT_BINARY_DIR}/${name} @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
 endfunction()
 
 # add_unit_test(<target> <sources>... [LIBS <libs>...]): a GoogleTest binary
-# whose tests CTest finds one by one, labelled "unit".
+# whose tests CTest finds one by one, labelled "unit:<target>": -L unit picks
+# every unit test, -L unit:<target> one binary's tests.
 function(add_unit_test target)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} PROPERTIES LABELS unit:${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # add_e2e_test(<name> COMMAND <cmd>... [TIMEOUT <s>]): a test that runs a real
 # program the way a person would (tmux, Xvfb, a sound server), labelled "e2e".
 function(add_e2e_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -31,7 +54,7 @@ endfunction()
 # add_bench(<target> <sources>... [LIBS <libs>...]): a Google Benchmark binary
 # in <build>/bench; benchmarks are run by hand (./run bench), not by CTest.
 function(add_bench target)
-  if(NOT benchmark_FOUND)
+  if(NOT BUILD_TESTING OR NOT benchmark_FOUND)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

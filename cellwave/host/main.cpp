@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/program_info.h"
 #include "core/program.h"
 #include "terminal_colour.h"
 #include "terminal_host.h"
@@ -9,7 +10,12 @@
 
 // The window when a graphical display can be opened, else the terminal;
 // with neither, one line on stderr about what is missing.
-int main() {
+int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: cellwave\n"
+      "Runs a cell automaton, one generation after another, in a window, or in\n"
+      "the terminal when there is no graphical display. Any key ends it.\n";
+  if (const auto exitCode = program_info::Answer(argc, argv, "cellwave", kUsage)) return *exitCode;
   std::string displayProblem;
   if (auto window = cellwave::WindowHost::Open(displayProblem)) {
     cellwave::Run(*window);

@@ -5,6 +5,8 @@
 namespace cp437 {
 namespace {
 
+// Eight code points a line, so that a byte's row and column can be read off.
+// clang-format off
 constexpr std::array<char16_t, 256> kCodePoints = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -39,26 +41,27 @@ constexpr std::array<char16_t, 256> kCodePoints = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // One row of 16 stand-ins per line; box drawing becomes + - = |, letters lose
 // their accents, blocks become #.
 constexpr char kAscii[] =
-    " oo******oo*****"  // 00
-    "><|!PS-|^v><L-^v"  // 10
+    " oo******oo*****"   // 00
+    "><|!PS-|^v><L-^v"   // 10
     " !\"#$%&'()*+,-./"  // 20
-    "0123456789:;<=>?"  // 30
-    "@ABCDEFGHIJKLMNO"  // 40
+    "0123456789:;<=>?"   // 30
+    "@ABCDEFGHIJKLMNO"   // 40
     "PQRSTUVWXYZ[\\]^_"  // 50
-    "`abcdefghijklmno"  // 60
-    "pqrstuvwxyz{|}~^"  // 70
-    "CueaaaaceeeiiiAA"  // 80
-    "EeEooouuyOUcLYPf"  // 90
-    "aiounNao?--%%!<>"  // A0
-    "###|++++++|+++++"  // B0
-    "++++-++++++++=++"  // C0
-    "+++++++++++#####"  // D0
-    "asGpSsutFOOd8fen"  // E0
-    "=+><||/~o..vn2# "  // F0
+    "`abcdefghijklmno"   // 60
+    "pqrstuvwxyz{|}~^"   // 70
+    "CueaaaaceeeiiiAA"   // 80
+    "EeEooouuyOUcLYPf"   // 90
+    "aiounNao?--%%!<>"   // A0
+    "###|++++++|+++++"   // B0
+    "++++-++++++++=++"   // C0
+    "+++++++++++#####"   // D0
+    "asGpSsutFOOd8fen"   // E0
+    "=+><||/~o..vn2# "   // F0
     ;
 static_assert(sizeof(kAscii) == 257);
 

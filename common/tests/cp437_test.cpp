@@ -28,10 +28,13 @@ TEST(Cp437, UpperHalfMatchesSystemConverter) {
 }
 
 TEST(Cp437, ControlCodesShowTheirGlyphs) {
-  const struct { std::uint8_t byte; char32_t glyph; } cases[] = {
-      {0x00, U' '},    {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
+  const struct {
+    std::uint8_t byte;
+    char32_t glyph;
+  } cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
       {0x0D, U'\u266A'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'},
-      {0x41, U'A'},    {0x7F, U'\u2302'}, {0xC9, U'\u2554'}, {0xFF, U'\u00A0'},
+      {0x41, U'A'},      {0x7F, U'\u2302'}, {0xC9, U'\u2554'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) EXPECT_EQ(cp437::ToCodePoint(c.byte), c.glyph) << int(c.byte);
 }

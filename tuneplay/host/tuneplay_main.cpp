@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_info.h"
 #include "core/delay.h"
 #include "core/elf_image.h"
 #include "core/player.h"
@@ -34,8 +35,14 @@ std::span<const std::uint8_t> OwnSongBlock(std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tuneplay;
+  constexpr const char* kUsage =
+      "usage: tuneplay\n"
+      "Plays the song stored in the program on the sound card, as the PC speaker\n"
+      "would; the song may show its title and may let a key stop it.\n"
+      "Songs are made with tunesmith.\n";
+  if (const auto exitCode = program_info::Answer(argc, argv, "tuneplay", kUsage)) return *exitCode;
   // A reader of standard output that goes away does not end the song: the
   // title's write fails and the program plays on, as DOS would.
   std::signal(SIGPIPE, SIG_IGN);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_info.h"
 #include "host/file_bytes.h"
 #include "sound/speaker_sink.h"
 #include "tool/import_command.h"
@@ -123,6 +124,7 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", kUsage)) return *exitCode;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = args.empty() ? "" : args[0];
   if (command == "build" && args.size() == 4) return Build(args[1], args[2], args[3]);

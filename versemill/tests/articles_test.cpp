@@ -52,6 +52,19 @@ TEST(AgreeArticles, EveryCase) {
   for (const Case& c : cases) EXPECT_EQ(Agreed(c.before), c.after) << '"' << c.before << '"';
 }
 
+// Every one of the 256 characters behind the article: only the five vowels,
+// in either case, take "an".
+TEST(AgreeArticles, EveryCharacterBehindTheArticle) {
+  const std::string vowels = "AEIOUaeiou";
+  for (int code = 0; code < 256; ++code) {
+    const char next = static_cast<char>(code);
+    const bool vowel = vowels.find(next) != std::string::npos;
+    const std::string word = std::string(1, next) + "x";
+    EXPECT_EQ(Agreed(" a " + word), (vowel ? " an " : " a ") + word) << "code " << code;
+    EXPECT_EQ(Agreed(" an " + word), (vowel ? " an " : " a ") + word) << "code " << code;
+  }
+}
+
 TEST(AgreeArticles, A255CharacterLineThatGainsAnNLosesItsLastCharacter) {
   const std::string line = " a e" + std::string(250, 'x') + "Z";
   ASSERT_EQ(line.size(), 255u);

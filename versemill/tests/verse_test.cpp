@@ -77,10 +77,24 @@ TEST(PickWord, GroupOneDrawsAgainOnZero) {
   EXPECT_EQ(random.Seed(), 0xDC6DAC1Fu);
 }
 
-TEST(WriteVerse, PatternOneFromSeedZero) {
-  RandomSource random;
-  EXPECT_EQ(BuildVerse(random, 1),
-            (std::vector<std::string>{" 1 30 90...", " 1 89 109 123 2 70", " 28 60"}));
+// From seed 0 every pattern picks its own groups in its own order: entries
+// 1-3 come from group 1, 4-53 from group 2, 54-103 from group 3, 104-117
+// from group 4 and 118-123 from group 5.
+TEST(WriteVerse, EachPatternFromSeedZero) {
+  struct Case {
+    int pattern;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {1, {" 1 30 90...", " 1 89 109 123 2 70", " 28 60"}},
+      {2, {" 4 122 1 80;", " 2 21 89 119 3 100", " 28 70"}},
+      {3, {" 1 30 90;", " 119 1 7 99", " 2 70 108"}},
+      {4, {" 1 30 90 105;", " 1 7 99", " 120 2 20 78"}},
+  };
+  for (const Case& c : cases) {
+    RandomSource random;
+    EXPECT_EQ(BuildVerse(random, c.pattern), c.lines) << "pattern " << c.pattern;
+  }
 }
 
 TEST(PickWord, EachGroupStaysInsideItsBounds) {
