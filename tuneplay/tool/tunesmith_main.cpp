@@ -124,7 +124,8 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", kUsage)) return *exitCode;
+  const std::string usage = std::string(kUsage) + kImportUsage;
+  if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", usage)) return *exitCode;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = args.empty() ? "" : args[0];
   if (command == "build" && args.size() == 4) return Build(args[1], args[2], args[3]);
@@ -133,7 +134,6 @@ int main(int argc, char** argv) {
   }
   if (command == "wav" && args.size() == 3) return Wav(args[1], args[2]);
   if (command == "import") return RunImport({args.begin() + 1, args.end()});
-  std::fputs(kUsage, stderr);
-  std::fputs(kImportUsage, stderr);
+  std::fputs(usage.c_str(), stderr);
   return 2;
 }
