@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       breakKey = true;
     } else {
       platform.PressKey(character, scanCode);
-      quitKey = quitKey || character == 'q' || character == 'Q';
+      // A key without a character gives its scan code as the next one.
+      const std::uint8_t read = character == 0 ? scanCode : character;
+      quitKey = quitKey || read == 'q' || read == 'Q';
     }
   }
   if ((options & 16) == 0) platform.wordFile = input.Rest();
@@ -61,25 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const testing::KeysExhausted&) {
   }
 
-  ::fuzz::Require(platform.waitKeyCalls <= keys + 1, "one wait for each key, and one more");
-  ::fuzz::Require(platform.opens == 1, "the word file is opened once");
-  ::fuzz::Require(platform.closes == (platform.wordFile ? 1 : 0), "closed once, when opened");
+  FUZZ_REQUIRE(platform.waitKeyCalls <= keys + 1, "one wait for each key, and one more");
+  FUZZ_REQUIRE(platform.opens == 1, "the word file is opened once");
+  FUZZ_REQUIRE(platform.closes == (platform.wordFile ? 1 : 0), "closed once, when opened");
   for (const TextScreen& shown : platform.shownScreens)
-    ::fuzz::Require(CursorOnScreen(shown), "the cursor stays on the screen");
-  ::fuzz::Require(CursorOnScreen(platform.screen), "the cursor stays on the screen");
+    FUZZ_REQUIRE(CursorOnScreen(shown), "the cursor stays on the screen");
+  FUZZ_REQUIRE(CursorOnScreen(platform.screen), "the cursor stays on the screen");
   if (!exited) return 0;
 
   const int code = *platform.exitCode;
   const bool failed = code == kReadError || code == kCloseError;
-  ::fuzz::Require(code == 0 || code == 255 || failed, "exit 0, 255 or a failure code");
-  ::fuzz::Require(code != 0 || quitKey, "exit 0 only after Q");
-  ::fuzz::Require(code != 255 || breakKey, "exit 255 only after a break");
-  ::fuzz::Require(failed == !platform.standardOutput.empty(), "the report only for a failure");
+  FUZZ_REQUIRE(code == 0 || code == 255 || failed, "exit 0, 255 or a failure code");
+  FUZZ_REQUIRE(code != 0 || quitKey, "exit 0 only after Q");
+  FUZZ_REQUIRE(code != 255 || breakKey, "exit 255 only after a break");
+  FUZZ_REQUIRE(failed == !platform.standardOutput.empty(), "the report only for a failure");
   if (failed) {
-    ::fuzz::Require(platform.standardOutput.starts_with("Runtime error 00") &&
-                        platform.standardOutput.ends_with(".\r\n") &&
-                        platform.standardOutput.size() == 33,
-                    "the report is one line: Runtime error NNN at OOOO:EEEE.");
+    FUZZ_REQUIRE(platform.standardOutput.starts_with("Runtime error 00") &&
+                     platform.standardOutput.ends_with(".\r\n") &&
+                     platform.standardOutput.size() == 33,
+                 "the report is one line: Runtime error NNN at OOOO:EEEE.");
   }
   return 0;
 }

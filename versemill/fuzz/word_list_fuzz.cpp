@@ -54,30 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WordList words;
   LoadWordList(words, console, platform);
 
-  ::fuzz::Require(platform.opens == 1 && platform.closes == 1, "one open, one close");
+  FUZZ_REQUIRE(platform.opens == 1 && platform.closes == 1, "one open, one close");
   const std::size_t reads = platform.readRequestSizes.size();
   for (const std::size_t asked : platform.readRequestSizes)
-    ::fuzz::Require(asked >= 1 && asked <= kWordFileBufferSize, "a read asks for 1..1024 bytes");
+    FUZZ_REQUIRE(asked >= 1 && asked <= kWordFileBufferSize, "a read asks for 1..1024 bytes");
   const std::size_t perRead =
       platform.maxBytesPerRead == 0 ? kWordFileBufferSize : platform.maxBytesPerRead;
-  ::fuzz::Require(reads <= fileSize / perRead + 2, "no read after the end of the file");
+  FUZZ_REQUIRE(reads <= fileSize / perRead + 2, "no read after the end of the file");
 
   const bool readFailed =
       platform.failingRead != 0 && reads >= static_cast<std::size_t>(platform.failingRead);
   const std::uint16_t expected = platform.closeError != 0 ? kCloseError
                                  : readFailed             ? kReadError
                                                           : 0;
-  ::fuzz::Require(console.PendingFailure() == expected, "the failure that happened is pending");
+  FUZZ_REQUIRE(console.PendingFailure() == expected, "the failure that happened is pending");
 
   const auto lines = SplitLines(*platform.wordFile);
   for (int number = 1; number <= kWordCount; ++number) {
     const std::string_view entry = words.Entry(number).View();
-    ::fuzz::Require(entry.size() <= kMaxWordLength, "an entry holds at most 15 characters");
-    ::fuzz::Require(entry.find('\r') == std::string_view::npos, "no CR in an entry");
+    FUZZ_REQUIRE(entry.size() <= kMaxWordLength, "an entry holds at most 15 characters");
+    FUZZ_REQUIRE(entry.find('\r') == std::string_view::npos, "no CR in an entry");
     if (!readFailed)
-      ::fuzz::Require(entry == lines[number - 1], "entry k is line k of the file");
+      FUZZ_REQUIRE(entry == lines[number - 1], "entry k is line k of the file");
     else
-      ::fuzz::Require(lines[number - 1].starts_with(entry), "a cut entry is a prefix of its line");
+      FUZZ_REQUIRE(lines[number - 1].starts_with(entry), "a cut entry is a prefix of its line");
   }
   return 0;
 }

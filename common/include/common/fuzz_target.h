@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
 // What every fuzz target shares: the entry point libFuzzer (or the replay
 // driver) calls once per input, and the check that stops the run on a broken
@@ -13,12 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace fuzz {
 
-inline void Require(bool holds, const char* rule,
-                    std::source_location where = std::source_location::current()) {
-  if (holds) return;
-  std::fprintf(stderr, "%s:%u: broken: %s\n", where.file_name(),
-               static_cast<unsigned>(where.line()), rule);
+[[noreturn]] inline void Broken(const char* file, int line, const char* rule) {
+  std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, rule);
   std::abort();
 }
 
 }  // namespace fuzz
+
+// A macro for the place of the broken rule in the report.
+#define FUZZ_REQUIRE(holds, rule) \
+  ((holds) ? static_cast<void>(0) : ::fuzz::Broken(__FILE__, __LINE__, rule))
