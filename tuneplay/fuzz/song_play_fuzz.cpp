@@ -3,12 +3,11 @@
 // run is short. The player must play exactly the records the block holds,
 // leave the speaker off, take its title from inside the block, and the title
 // must reach the terminal without a raw control byte.
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "common/fuzz_target.h"
-#include "core/delay.h"
+#include "core/player.h"
 #include "core/song_block.h"
 #include "host/terminal_text.h"
 #include "sound/speaker_sink.h"
@@ -22,21 +21,6 @@ using namespace tuneplay;
 constexpr std::int64_t kPassCostNs = 50'000;
 constexpr std::uint64_t kMostDelayUnits = 10'000;
 constexpr std::size_t kPortWritesPerNote = 5;
-
-int Plays(const SongView& song) {
-  if (song.RepeatFlag() == 0) return 1;
-  return song.RepeatCount() == 0 ? 256 : song.RepeatCount();
-}
-
-std::uint64_t DelayUnits(const SongView& song, std::size_t noteStart, std::size_t notes) {
-  std::uint64_t units = 0;
-  for (std::size_t note = 0; note < notes; ++note) {
-    const NoteRecord record = song.NoteAt(noteStart + note * kNoteRecordSize);
-    units += std::min(record.duration, Delay::kLongestWait);
-    units += std::min(record.pause, Delay::kLongestWait);
-  }
-  return units * static_cast<std::uint64_t>(Plays(song));
-}
 
 // True when every byte is printable UTF-8 text or the CR LF of a line break:
 // no C0 or C1 control code, no DEL, nothing a terminal would act on.
@@ -59,9 +43,8 @@ bool TerminalSafe(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SongView song({data, size});
-  const std::size_t noteStart = FindNoteStart(song);
-  const std::size_t notes = PlayableNoteCount(song, noteStart);
-  if (DelayUnits(song, noteStart, notes) > kMostDelayUnits) return -1;
+  if (DelayUnitsOfRun(song) > kMostDelayUnits) return -1;
+  const std::size_t notes = PlayableNoteCount(song, FindNoteStart(song));
 
   VirtualMachine machine(VirtualMachine::Options{.passCostNs = kPassCostNs});
   const std::uint8_t exitCode = PlayOnVirtualMachine(song, machine);
@@ -69,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(machine.Terminated() && exitCode == 0 && machine.ExitCode() == 0,
                "without a key the song ends with 0");
   const auto& writes = machine.PortWrites();
-  FUZZ_REQUIRE(writes.size() == kPortWritesPerNote * notes * Plays(song),
+  FUZZ_REQUIRE(writes.size() == kPortWritesPerNote * notes * PlayCount(song),
                "every record the block holds is played, each play");
   if (!writes.empty()) {
     FUZZ_REQUIRE(writes.back().port == sound::kSystemControlPort &&
