@@ -216,7 +216,20 @@ TEST(SongSource, TheMostLinesAndNotesAreAllowed) {
                                             "notes\n" + Lines(65535, "D7 0 0\n"));
   ASSERT_FALSE(parsed.error) << parsed.error->message;
   EXPECT_EQ(parsed.block.size(), 14u + 255 * 81 + 6 * 65535);
+  EXPECT_EQ(parsed.block.size(), kLargestSongBlock);
   EXPECT_FALSE(CheckBlock(parsed.block));
+}
+
+TEST(SongSource, TheLongestSourceOfABlockFitsTheSourceBound) {
+  // Every title byte written as \xHH, every pitch as a five-digit divisor.
+  const std::vector<std::uint8_t> block =
+      BuildBlock({.showText = 1,
+                  .lines = std::vector<std::string>(255, std::string(80, '\xFF')),
+                  .notes = std::vector<NoteRecord>(65535, {65535, 65535, 65535})});
+  const std::string source = WriteSongSource(block);
+  EXPECT_GT(source.size(), 1'200'000u);
+  EXPECT_LE(source.size(), kMostSongSourceBytes);
+  EXPECT_EQ(RoundTrip(block), block);
 }
 
 TEST(CheckBlock, RefusesEveryBlockOutsideTheLimits) {
