@@ -31,10 +31,12 @@ bool ReadFileBytes(const std::string& path, std::size_t most, std::vector<std::u
     whyNot = std::strerror(errno);
     return false;
   }
-  // A regular file says its size: the buffer is made once, not grown.
+  // The buffer is made once, never grown (growing would hold the old and the
+  // new one at once): a regular file says its size, anything else may fill
+  // the bound. Only the pages read into are ever touched.
   struct stat status {};
-  if (::fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode))
-    bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), most) + 1);
+  const bool sized = ::fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode);
+  bytes.reserve((sized ? std::min(static_cast<std::size_t>(status.st_size), most) : most) + 1);
   // One byte past the bound tells a file of exactly `most` bytes from a larger one.
   while (bytes.size() <= most) {
     const std::size_t filled = bytes.size();
