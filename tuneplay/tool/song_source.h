@@ -23,7 +23,7 @@
 namespace tuneplay::tool {
 
 // The largest song source read. The largest song within the limits takes
-// about 1.2 MB of source (65,535 records, 255 title lines of \xHH escapes);
+// about 1.3 MB of source (65,535 records, 255 title lines of \xHH escapes);
 // the rest leaves room for comments.
 inline constexpr std::size_t kMostSongSourceBytes = std::size_t{4} << 20;
 
