@@ -1,7 +1,8 @@
 // The word file through the file interface: any bytes, read in blocks of any
 // size, with a read or the close failing. The entries must be the lines of
 // the file as a plain split gives them, whatever the block sizes, and a
-// failure must be reported for the entry it cut short.
+// failure must be reported for the entry it cut short. Without the file,
+// every entry stays a space.
 #include <array>
 #include <string>
 #include <string_view>
@@ -45,16 +46,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.maxBytesPerRead = input.Byte();
   platform.failingRead = input.Byte() % 8;
   platform.readError = kReadError;
-  platform.closeError = input.Byte() % 2 == 0 ? 0 : kCloseError;
-  platform.wordFile = input.Rest();
-  const std::size_t fileSize = platform.wordFile->size();
+  const std::uint8_t options = input.Byte();
+  platform.closeError = (options & 1) == 0 ? 0 : kCloseError;
+  const bool missing = (options & 2) != 0;
+  if (!missing) platform.wordFile = input.Rest();
 
   Console console(platform);
   console.StartUp();
   WordList words;
+  FillWordList(words);
   LoadWordList(words, console, platform);
 
-  FUZZ_REQUIRE(platform.opens == 1 && platform.closes == 1, "one open, one close");
+  FUZZ_REQUIRE(platform.opens == 1, "one open");
+  if (missing) {
+    FUZZ_REQUIRE(platform.closes == 0 && platform.readRequestSizes.empty(),
+                 "no read and no close without a file");
+    FUZZ_REQUIRE(console.PendingFailure() == 0, "a missing file is no failure");
+    for (int number = 1; number <= kWordCount; ++number)
+      FUZZ_REQUIRE(words.Entry(number).View() == " ", "without a file every entry is a space");
+    return 0;
+  }
+  FUZZ_REQUIRE(platform.closes == 1, "one close");
+  const std::size_t fileSize = platform.wordFile->size();
   const std::size_t reads = platform.readRequestSizes.size();
   for (const std::size_t asked : platform.readRequestSizes)
     FUZZ_REQUIRE(asked >= 1 && asked <= kWordFileBufferSize, "a read asks for 1..1024 bytes");
