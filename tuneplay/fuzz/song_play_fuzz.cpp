@@ -1,6 +1,7 @@
 // Any bytes as the song block, played on the virtual PC. Blocks whose notes
 // would take more than a bounded virtual time are set aside, so that every
-// run is short. The player must play exactly the records the block holds,
+// run is short. The player must play exactly the records the block holds
+// (or only the first, when a key waits and may end the song),
 // leave the speaker off, take its title from inside the block, and the title
 // must reach the terminal without a raw control byte.
 #include <string>
@@ -47,13 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t notes = PlayableNoteCount(song, FindNoteStart(song));
 
   VirtualMachine machine(VirtualMachine::Options{.passCostNs = kPassCostNs});
+  // The player never reads the marker: its first byte, when odd, asks for a
+  // key waiting from the start, its second byte says which.
+  const bool keyWaiting = (song.ByteAt(0) & 1) != 0;
+  const std::uint8_t key = song.ByteAt(1);
+  if (keyWaiting) machine.ScriptKey(0, key);
   const std::uint8_t exitCode = PlayOnVirtualMachine(song, machine);
 
-  FUZZ_REQUIRE(machine.Terminated() && exitCode == 0 && machine.ExitCode() == 0,
-               "without a key the song ends with 0");
+  const bool aborted = keyWaiting && song.KeyAbortFlag() != 0 && notes != 0;
+  FUZZ_REQUIRE(machine.Terminated() && exitCode == machine.ExitCode(), "the player terminates");
+  FUZZ_REQUIRE(exitCode == (aborted ? key : 0), "0, or the key that ended the song");
   const auto& writes = machine.PortWrites();
-  FUZZ_REQUIRE(writes.size() == kPortWritesPerNote * notes * PlayCount(song),
-               "every record the block holds is played, each play");
+  FUZZ_REQUIRE(writes.size() == kPortWritesPerNote * (aborted ? 1 : notes * PlayCount(song)),
+               "a waiting key ends the song after its first tone, else every record plays");
   if (!writes.empty()) {
     FUZZ_REQUIRE(writes.back().port == sound::kSystemControlPort &&
                      (writes.back().value & kSpeakerBits) == 0,
