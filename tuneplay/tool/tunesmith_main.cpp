@@ -142,6 +142,7 @@ int Run(const std::vector<std::string>& args) {
   std::fputs(kUsage, stderr);
   return 2;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
