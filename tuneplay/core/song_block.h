@@ -22,7 +22,8 @@ inline constexpr std::size_t kLineSearchSize = 81;
 inline constexpr std::uint8_t kLineEnd = '$';
 // The largest block within the limits: 255 title lines of 80 characters and
 // their "$", and 65,535 note records.
-inline constexpr std::size_t kLargestSongBlock = kTextAt + 255 * kLineSearchSize + 65535 * kNoteRecordSize;
+inline constexpr std::size_t kLargestSongBlock =
+    kTextAt + 255 * kLineSearchSize + 65535 * kNoteRecordSize;
 
 struct NoteRecord {
   std::uint16_t divisor;
