@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/delay.h"
 #include "sound/speaker_sink.h"
 
 namespace tuneplay {
@@ -62,6 +63,23 @@ std::uint8_t RunPlayer(const SongView& song, PlayerPlatform& platform, Milliseco
   }
   platform.Terminate(0);
   return 0;
+}
+
+int PlayCount(const SongView& song) {
+  if (song.RepeatFlag() == 0) return 1;
+  return song.RepeatCount() == 0 ? 256 : song.RepeatCount();
+}
+
+std::uint64_t DelayUnitsOfRun(const SongView& song) {
+  const std::size_t noteStart = FindNoteStart(song);
+  const std::size_t notes = PlayableNoteCount(song, noteStart);
+  std::uint64_t units = 0;
+  for (std::size_t note = 0; note < notes; ++note) {
+    const NoteRecord record = song.NoteAt(noteStart + note * kNoteRecordSize);
+    units += std::min(record.duration, Delay::kLongestWait);
+    units += std::min(record.pause, Delay::kLongestWait);
+  }
+  return units * static_cast<std::uint64_t>(PlayCount(song));
 }
 
 }  // namespace tuneplay

@@ -13,4 +13,12 @@ namespace tuneplay {
 // key-abort flag allows it. Returns the exit code it ended with.
 std::uint8_t RunPlayer(const SongView& song, PlayerPlatform& platform, MillisecondDelay& delay);
 
+// How many times the notes are played: once, or as the repeat count says
+// (0 standing for 256).
+int PlayCount(const SongView& song);
+
+// The delay units a run that no key ends waits in all: each playable
+// record's duration and pause, as the delay takes them, every play.
+std::uint64_t DelayUnitsOfRun(const SongView& song);
+
 }  // namespace tuneplay

@@ -20,6 +20,10 @@ inline constexpr std::size_t kNoteRecordSize = 6;
 // Where the "$" of a text line must lie at the latest: 80 characters, then it.
 inline constexpr std::size_t kLineSearchSize = 81;
 inline constexpr std::uint8_t kLineEnd = '$';
+// The largest block within the limits: 255 title lines of 80 characters and
+// their "$", and 65,535 note records.
+inline constexpr std::size_t kLargestSongBlock =
+    kTextAt + 255 * kLineSearchSize + 65535 * kNoteRecordSize;
 
 struct NoteRecord {
   std::uint16_t divisor;

@@ -23,11 +23,8 @@
 namespace {
 
 // The block rides directly behind the ELF image proper and runs to the end
-// of the file. Without one (or without a readable image) the block is empty
-// and nothing plays.
-std::span<const std::uint8_t> OwnSongBlock(std::vector<std::uint8_t>& image) {
-  std::string whyNot;
-  if (!tuneplay::ReadFileBytes("/proc/self/exe", image, whyNot)) return {};
+// of the file. Without one the block is empty and nothing plays.
+std::span<const std::uint8_t> OwnSongBlock(const std::vector<std::uint8_t>& image) {
   const auto end = tuneplay::FindElfImageEnd(image);
   if (!end) return {};
   return std::span<const std::uint8_t>(image).subspan(*end);
@@ -46,7 +43,15 @@ int main(int argc, char** argv) {
   // A reader of standard output that goes away does not end the song: the
   // title's write fails and the program plays on, as DOS would.
   std::signal(SIGPIPE, SIG_IGN);
+  // An image that cannot be read (installed execute-only, mode 711) has no
+  // song to play: say so rather than end silently.
   std::vector<std::uint8_t> image;
+  std::string whyNot;
+  if (!ReadFileBytes("/proc/self/exe", kMostSongProgramBytes, image, whyNot)) {
+    std::fprintf(stderr, "tuneplay: cannot read its own program file to find the song (%s)\n",
+                 whyNot.c_str());
+    return 1;
+  }
   const SongView song(OwnSongBlock(image));
 
   std::string whyNoAudio;

@@ -93,9 +93,7 @@ TEST_F(ImportCommand, BadFilesGetAMessageExitCodeOneAndNoFile) {
   Write("big.mid", GoodFile());
   fs::resize_file(PathOf("big.mid"), 64 * 1024 * 1024);
   EXPECT_EQ(Run("import '" + PathOf("big.mid") + "' '" + PathOf("song.tune") + "'"), 1);
-  EXPECT_EQ(Read("err.txt"), PathOf("big.mid") +
-                                 ": 67108864 bytes is too large for a MIDI file; at most "
-                                 "4194304 are read\n");
+  EXPECT_EQ(Read("err.txt"), PathOf("big.mid") + ": too large (more than 4194304 bytes)\n");
   EXPECT_FALSE(fs::exists(PathOf("song.tune")));
 
   EXPECT_EQ(Run("import '" + PathOf("missing.mid") + "' '" + PathOf("song.tune") + "'"), 1);

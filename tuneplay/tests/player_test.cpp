@@ -164,5 +164,27 @@ TEST(Player, TheFirstToneSoundsThroughTheCalibration) {
   EXPECT_LT(toneMs, 66 * 1.0 + 2 * 54.93 + 0.2);
 }
 
+TEST(Player, ThePlaysAndDelayUnitsOfARunFollowTheFields) {
+  struct Case {
+    const char* why;
+    BlockFields fields;
+    int plays;
+    std::uint64_t units;
+  };
+  const std::vector<Case> cases = {
+      {"once", {.repeatCount = 9, .notes = {{1, 3, 4}}}, 1, 7},
+      {"repeated", {.repeatFlag = 1, .repeatCount = 3, .notes = {{1, 3, 4}}}, 3, 21},
+      {"a count of 0 is 256", {.repeatFlag = 2, .notes = {{1, 3, 4}}}, 256, 256 * 7},
+      {"waits cut to the longest", {.notes = {{1, 65535, 1001}, {1, 1000, 0}}}, 1, 3000},
+      {"a count past the records", {.noteCount = 5, .notes = {{1, 3, 4}}}, 1, 7},
+      {"no records", {.repeatFlag = 1, .repeatCount = 2}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = BuildBlock(c.fields);
+    EXPECT_EQ(PlayCount(SongView(bytes)), c.plays) << c.why;
+    EXPECT_EQ(DelayUnitsOfRun(SongView(bytes)), c.units) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace tuneplay

@@ -23,7 +23,7 @@ class ShippedSong : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string whyNot;
-    ASSERT_TRUE(ReadFileBytes(SHIPPED_PROGRAM, file_, whyNot)) << whyNot;
+    ASSERT_TRUE(ReadFileBytes(SHIPPED_PROGRAM, kMostSongProgramBytes, file_, whyNot)) << whyNot;
     const auto program = tool::SplitSongProgram(file_);
     ASSERT_TRUE(program);
     block_ = program->block;

@@ -143,6 +143,14 @@ TEST(SongSource, EveryLimitAndMistakeNamesItsLine) {
       {"an open string", "title \"abc\n" + notes, 1, "closing"},
       {"an unknown keyword", "tempo 120\n" + notes, 1, "tempo"},
       {"a marker of 6 bytes", "marker \"TUNEHD\"\n" + notes, 1, "7 bytes"},
+      {"an overlong A", "\ntitle \"\xC1\x81\"\n" + notes, 2, "not valid UTF-8"},
+      {"an overlong box corner", "title \"\xE0\x82\x94\"\n" + notes, 1, "not valid UTF-8"},
+      {"an overlong four bytes", "title \"\xF0\x80\x81\x81\"\n" + notes, 1, "not valid UTF-8"},
+      {"a surrogate", "title \"\xED\xA0\x80\"\n" + notes, 1, "not valid UTF-8"},
+      {"past U+10FFFF", "title \"\xF4\x90\x80\x80\"\n" + notes, 1, "not valid UTF-8"},
+      {"a truncated sequence", "title \"a\xE2\x95\"\n" + notes, 1, "not valid UTF-8"},
+      {"a stray continuation byte", "title \"\x80\"\n" + notes, 1, "not valid UTF-8"},
+      {"an empty source", "", 1, "notes"},
   };
   for (const BadSource& bad : cases) {
     const ParsedSong parsed = ParseSongSource(bad.text);
@@ -154,12 +162,74 @@ TEST(SongSource, EveryLimitAndMistakeNamesItsLine) {
   }
 }
 
+TEST(SongSource, CrLfLineEndsAndAByteOrderMarkReadAsPlainLines) {
+  const std::string plain =
+      "marker \"TUNEHD*\"\ntitle \"\xE2\x95\x94 hi\"\ntitle \"x\" ; c\nnotes\nC4 1 2\n";
+  const ParsedSong expected = ParseSongSource(plain);
+  ASSERT_FALSE(expected.error) << expected.error->message;
+  std::string crlf;
+  for (const char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {crlf, "\xEF\xBB\xBF" + plain, "\xEF\xBB\xBF" + crlf}) {
+    const ParsedSong parsed = ParseSongSource(text);
+    ASSERT_FALSE(parsed.error) << parsed.error->line << ": " << parsed.error->message;
+    EXPECT_EQ(parsed.block, expected.block);
+  }
+  // Only one mark, at the very start, is taken away.
+  const ParsedSong twice = ParseSongSource("\xEF\xBB\xBF\xEF\xBB\xBF" + plain);
+  ASSERT_TRUE(twice.error);
+  EXPECT_EQ(twice.error->line, 1);
+}
+
+TEST(SongSource, AMessageQuotesAShortPrintableExcerptOfTheToken) {
+  struct Case {
+    const char* why;
+    std::string token;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"escape sequences", "\x1B[2J\x1B[31m\x07", "\\x1B[2J\\x1B[31m\\x07"},
+      {"a C1 control and DEL", "a\xC2\x9B\x7F", "a\\xC2\\x9B\\x7F"},
+      {"invalid UTF-8", "\xC1\x81\xFF", "\\xC1\\x81\\xFF"},
+      {"valid UTF-8 stays", "\xE2\x95\x94\xC3\xA9", "\xE2\x95\x94\xC3\xA9"},
+      {"a huge word", std::string(100000, 'w'), std::string(32, 'w') + "..."},
+      {"ELF bytes",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0",
+                   9),
+       "\\x7FELF\\x02\\x01\\x01\\x00\\x00"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text :
+         {c.token + " 1\nnotes\nC4 1 1\n", "notes\n" + c.token + " 1 1\n"}) {
+      const ParsedSong parsed = ParseSongSource(text);
+      ASSERT_TRUE(parsed.error) << c.why;
+      const std::string& message = parsed.error->message;
+      EXPECT_NE(message.find("\"" + c.quoted + "\""), std::string::npos)
+          << c.why << ": " << message;
+      EXPECT_LE(message.size(), 256u) << c.why;
+    }
+  }
+}
+
 TEST(SongSource, TheMostLinesAndNotesAreAllowed) {
   const ParsedSong parsed = ParseSongSource(Lines(255, "title \"" + std::string(80, 'x') + "\"\n") +
                                             "notes\n" + Lines(65535, "D7 0 0\n"));
   ASSERT_FALSE(parsed.error) << parsed.error->message;
   EXPECT_EQ(parsed.block.size(), 14u + 255 * 81 + 6 * 65535);
+  EXPECT_EQ(parsed.block.size(), kLargestSongBlock);
   EXPECT_FALSE(CheckBlock(parsed.block));
+}
+
+TEST(SongSource, TheLongestSourceOfABlockFitsTheSourceBound) {
+  // Every title byte written as \xHH, every pitch as a five-digit divisor.
+  const std::vector<std::uint8_t> block =
+      BuildBlock({.showText = 1,
+                  .lines = std::vector<std::string>(255, std::string(80, '\xFF')),
+                  .notes = std::vector<NoteRecord>(65535, {65535, 65535, 65535})});
+  const std::string source = WriteSongSource(block);
+  EXPECT_GT(source.size(), 1'200'000u);
+  EXPECT_LE(source.size(), kMostSongSourceBytes);
+  EXPECT_EQ(RoundTrip(block), block);
 }
 
 TEST(CheckBlock, RefusesEveryBlockOutsideTheLimits) {

@@ -131,15 +131,10 @@ int RunImport(const std::vector<std::string>& args) {
     return 1;
   };
 
-  // The size first, so that a huge file is never read in.
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(midiPath, sizeError);
-  if (!sizeError) {
-    if (auto problem = MidiFileSizeProblem(size)) return fail(midiPath, *problem);
-  }
+  // Read with the format's bound, so that a huge file is never read in.
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!ReadFileBytes(midiPath, bytes, why)) return fail(midiPath, why);
+  if (!ReadFileBytes(midiPath, kMostMidiFileBytes, bytes, why)) return fail(midiPath, why);
   const MidiSong song = ReadMidiFile(bytes);
   if (song.error) {
     return fail(midiPath,

@@ -1,5 +1,6 @@
 #include "tool/song_source.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/cp437.h"
@@ -11,6 +12,7 @@ namespace tuneplay::tool {
 namespace {
 
 constexpr std::string_view kDefaultMarker = "TUNEHD*";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMostLineBytes = 80;
 constexpr std::size_t kMostLines = 255;
 constexpr std::size_t kMostNotes = 65535;
@@ -54,20 +56,47 @@ std::optional<std::string> Tokenize(std::string_view line, std::vector<Token>& t
   return std::nullopt;
 }
 
-// The next code point of UTF-8 text, moving at past it; none when invalid.
+// The next code point of UTF-8 text, moving at past it; none when invalid:
+// a stray or missing continuation byte, an overlong form (which would let
+// one text stand for another), a surrogate or a value past U+10FFFF.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  constexpr std::array<char32_t, 4> kLeast = {0, 0x80, 0x800, 0x10000};
   const auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
   if (more < 0 || lead > 0xF4) return std::nullopt;
   char32_t codePoint = lead & (0x3F >> more);
-  for (; more > 0; --more) {
+  for (int left = more; left > 0; --left) {
     if (at == text.size()) return std::nullopt;
-    const auto next = static_cast<unsigned char>(text[at++]);
+    const auto next = static_cast<unsigned char>(text[at]);
     if ((next & 0xC0) != 0x80) return std::nullopt;
+    ++at;
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
+  if (codePoint < kLeast[more] || codePoint > 0x10FFFF) return std::nullopt;
+  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return std::nullopt;
   return codePoint;
+}
+
+// A token as a message quotes it: its first few dozen characters, with
+// every control code and every byte that is not valid UTF-8 written as
+// \xHH, so that a terminal shows the message as it is.
+std::string Excerpt(std::string_view token) {
+  constexpr int kMostCharacters = 32;
+  std::string out;
+  std::size_t at = 0;
+  for (int shown = 0; at < token.size() && shown < kMostCharacters; ++shown) {
+    const std::size_t start = at;
+    const auto codePoint = NextCodePoint(token, at);
+    if (!codePoint || *codePoint < 0x20 || (*codePoint >= 0x7F && *codePoint < 0xA0)) {
+      at = start + 1;
+      out += Format("\\x%02X", static_cast<unsigned char>(token[start]));
+    } else {
+      out += token.substr(start, at - start);
+    }
+  }
+  if (at < token.size()) out += "...";
+  return out;
 }
 
 int HexValue(char c) {
@@ -156,18 +185,21 @@ struct Statement {
 class Parser {
  public:
   ParsedSong Parse(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     std::size_t at = 0;
     while (at < text.size()) {
       std::size_t end = text.find('\n', at);
       if (end == std::string_view::npos) end = text.size();
       ++lineNumber;
-      if (auto error = ParseLine(text.substr(at, end - at), lineNumber)) {
-        return {{}, SourceError{lineNumber, *error}};
-      }
+      std::string_view line = text.substr(at, end - at);
+      // Lines may end in CR LF as well as in LF.
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (auto error = ParseLine(line, lineNumber)) return {{}, SourceError{lineNumber, *error}};
       at = end + 1;
     }
-    return Finish(lineNumber);
+    // An empty source still has its one (empty) line.
+    return Finish(std::max(lineNumber, 1));
   }
 
  private:
@@ -203,7 +235,7 @@ class Parser {
       fields_[field] = {static_cast<std::uint8_t>(*value), lineNumber};
       return std::nullopt;
     }
-    return "unknown keyword \"" + keyword + "\"";
+    return Format("unknown keyword \"%s\"", Excerpt(keyword).c_str());
   }
 
   std::optional<std::string> AddTitle(const std::string& bytes, int lineNumber) {
@@ -234,9 +266,10 @@ class Parser {
     auto divisor = ParseNumber(tokens[0].text, 65535);
     if (!divisor) divisor = DivisorOfNoteName(tokens[0].text);
     if (!divisor) {
-      return "\"" + tokens[0].text +
-             "\" is no pitch: write a note name from C0 to B9 (C4, F#5, Bb3) or a divisor from "
-             "0 to 65535";
+      return Format(
+          "\"%s\" is no pitch: write a note name from C0 to B9 (C4, F#5, Bb3) or a divisor "
+          "from 0 to 65535",
+          Excerpt(tokens[0].text).c_str());
     }
     const auto duration = ParseNumber(tokens[1].text, 65535);
     const auto pause = ParseNumber(tokens[2].text, 65535);

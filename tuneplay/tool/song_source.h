@@ -22,6 +22,11 @@
 //   C6 66 1                 note name (C4, F#5, Bb3) or raw divisor, duration, pause
 namespace tuneplay::tool {
 
+// The largest song source read. The largest song within the limits takes
+// about 1.3 MB of source (65,535 records, 255 title lines of \xHH escapes);
+// the rest leaves room for comments.
+inline constexpr std::size_t kMostSongSourceBytes = std::size_t{4} << 20;
+
 struct SourceError {
   int line;
   std::string message;

@@ -4,17 +4,20 @@
 //   tunesmith wav <song source or song program> <wav file>
 //   tunesmith import <MIDI file> <song source> [options]
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/program_info.h"
+#include "core/player.h"
 #include "host/file_bytes.h"
 #include "sound/speaker_sink.h"
 #include "tool/import_command.h"
 #include "tool/song_program.h"
 #include "tool/song_source.h"
+#include "tool/wav_limit.h"
 #include "vm/virtual_machine.h"
 
 namespace {
@@ -54,7 +57,8 @@ std::optional<std::string> BlockOfProgram(const std::vector<std::uint8_t>& file,
 bool LoadBlock(const std::string& path, bool programAllowed, std::vector<std::uint8_t>& block) {
   std::vector<std::uint8_t> file;
   std::string why;
-  if (!ReadFileBytes(path, file, why)) {
+  if (!ReadFileBytes(path, programAllowed ? kMostSongProgramBytes : kMostSongSourceBytes, file,
+                     why)) {
     Report(path, why);
     return false;
   }
@@ -62,6 +66,11 @@ bool LoadBlock(const std::string& path, bool programAllowed, std::vector<std::ui
     const auto problem = BlockOfProgram(file, block);
     if (problem) Report(path, *problem);
     return !problem;
+  }
+  if (file.size() > kMostSongSourceBytes) {
+    Report(path, "too large for a song source (more than " + std::to_string(kMostSongSourceBytes) +
+                     " bytes)");
+    return false;
   }
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   ParsedSong parsed = ParseSongSource(text);
@@ -79,7 +88,9 @@ int Build(const std::string& sourcePath, const std::string& playerPath,
   if (!LoadBlock(sourcePath, false, block)) return 1;
   std::vector<std::uint8_t> playerFile;
   std::string why;
-  if (!ReadFileBytes(playerPath, playerFile, why)) return Fail(playerPath, why);
+  if (!ReadFileBytes(playerPath, kMostSongProgramBytes, playerFile, why)) {
+    return Fail(playerPath, why);
+  }
   // Any song program serves as the player: the block behind it is dropped.
   const auto player = SplitSongProgram(playerFile);
   if (!player) return Fail(playerPath, "not a 64-bit ELF program");
@@ -90,7 +101,7 @@ int Build(const std::string& sourcePath, const std::string& playerPath,
 int Source(const std::string& programPath, const std::string& outPath) {
   std::vector<std::uint8_t> file;
   std::string why;
-  if (!ReadFileBytes(programPath, file, why)) return Fail(programPath, why);
+  if (!ReadFileBytes(programPath, kMostSongProgramBytes, file, why)) return Fail(programPath, why);
   std::vector<std::uint8_t> block;
   if (auto problem = BlockOfProgram(file, block)) return Fail(programPath, *problem);
   const std::string source = WriteSongSource(block);
@@ -110,6 +121,9 @@ int Source(const std::string& programPath, const std::string& outPath) {
 int Wav(const std::string& inPath, const std::string& wavPath) {
   std::vector<std::uint8_t> block;
   if (!LoadBlock(inPath, true, block)) return 1;
+  if (!WavHoldsRun(DelayUnitsOfRun(SongView(block)))) {
+    return Fail(inPath, "the song is too long for a WAV file (at most 4 GiB, about 12 hours)");
+  }
   std::string why;
   const auto sink = sound::OpenWavFile(wavPath, why);
   if (!sink) return Fail(wavPath, why);
@@ -121,12 +135,7 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string usage = std::string(kUsage) + kImportUsage;
-  if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", usage)) return *exitCode;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args, const std::string& usage) {
   const std::string command = args.empty() ? "" : args[0];
   if (command == "build" && args.size() == 4) return Build(args[1], args[2], args[3]);
   if (command == "source" && (args.size() == 2 || args.size() == 3)) {
@@ -136,4 +145,18 @@ int main(int argc, char** argv) {
   if (command == "import") return RunImport({args.begin() + 1, args.end()});
   std::fputs(usage.c_str(), stderr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string usage = std::string(kUsage) + kImportUsage;
+  if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", usage)) return *exitCode;
+  // Every input is read with a bound, so this is a last line of defence: an
+  // error message, never an abort.
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc), usage);
+  } catch (const std::exception& error) {
+    return Fail("tunesmith", error.what());
+  }
 }
