@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace terminal {
+namespace common {
 
 bool WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -16,4 +16,4 @@ bool WriteFully(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace terminal
+}  // namespace common

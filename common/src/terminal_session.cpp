@@ -63,7 +63,7 @@ void GiveBack() {
   g_active = 0;
   if (!Foreground()) return;
   fcntl(g_fd, F_SETFL, g_savedFileFlags);
-  WriteFully(g_fd, g_leaveBytes.View());
+  common::WriteFully(g_fd, g_leaveBytes.View());
   tcsetattr(g_fd, TCSANOW, &g_saved);
 }
 
@@ -71,7 +71,7 @@ void TakeAgainIfWanted() {
   if (!g_wantBack || !Foreground()) return;
   g_wantBack = 0;
   tcsetattr(g_fd, TCSANOW, &g_mine);
-  WriteFully(g_fd, g_enterBytes.View());
+  common::WriteFully(g_fd, g_enterBytes.View());
   g_active = 1;
 }
 
@@ -269,7 +269,7 @@ void Session::Enter() {
   g_mine = ProgramModes(g_saved, g_modes);
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay.
   tcsetattr(fd_, TCSANOW, &g_mine);
-  WriteFully(fd_, g_enterBytes.View());
+  common::WriteFully(fd_, g_enterBytes.View());
   if (g_modes.nonBlockingOutput) fcntl(fd_, F_SETFL, g_savedFileFlags | O_NONBLOCK);
   g_active = 1;
 }
@@ -284,7 +284,7 @@ bool Session::Entered() const { return g_active != 0; }
 
 int Session::WakeDescriptor() const { return g_wakeRead; }
 
-bool Session::Write(std::string_view bytes) { return WriteFully(fd_, bytes); }
+bool Session::Write(std::string_view bytes) { return common::WriteFully(fd_, bytes); }
 
 bool Session::Size(int& columns, int& rows) const {
   winsize size{};

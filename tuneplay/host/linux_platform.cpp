@@ -41,7 +41,7 @@ int LinuxPlatform::ScreenFd() {
 }
 
 void LinuxPlatform::WriteAll(int fd, std::string_view text) {
-  if (fd >= 0) terminal::WriteFully(fd, text);
+  if (fd >= 0) common::WriteFully(fd, text);
 }
 
 void LinuxPlatform::BlankWindow(std::uint8_t attribute, std::uint8_t topRow,

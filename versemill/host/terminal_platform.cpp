@@ -223,7 +223,7 @@ void TerminalPlatform::WriteStandardOutput(std::string_view bytes) {
     stdoutOnTerminal_ = true;
     PublishRestoreBytes();  // the prompt goes where the report ends
   }
-  terminal::WriteFully(STDOUT_FILENO, bytes);  // nothing to be done about a failure
+  common::WriteFully(STDOUT_FILENO, bytes);  // nothing to be done about a failure
 }
 
 void TerminalPlatform::Exit(int code) {
