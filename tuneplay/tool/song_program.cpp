@@ -8,19 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/full_write.h"
 #include "core/elf_image.h"
 
 namespace tuneplay::tool {
 namespace {
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
+  return common::WriteFully(
+      fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
