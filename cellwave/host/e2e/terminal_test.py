@@ -16,6 +16,10 @@ from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXE
 
 COLUMNS, ROWS = 200, 60
 END_OF_FRAME = b"\x1b[?2026l"
+# Frames are paced at 70 a second and sent only when the terminal has taken
+# the one before; tmux takes 35 or more a second here even in 24-bit colour.
+# A pacer that waited ten times too long, or a frame a second, stays below.
+RATE_WINDOW, PACED_FLOOR = 0.5, 20
 
 # The pane runs the program between two snapshots of the terminal settings,
 # then reads whatever input is left over and stays open to be looked at.
@@ -29,6 +33,22 @@ stty "$(cat {dir}/before)"
 printf 'after\\n'
 exec sleep 600
 """
+
+
+def frame_rates(session, stream, seconds=5.0):
+    """The frame rate over the whole time and the best over one window of
+    it. A busy machine can take the terminal's or the program's time slices
+    in some windows, but paced frames show in full in at least one."""
+    session.run("pipe-pane", "-o", "cat > " + shlex.quote(stream))
+    began = time.monotonic()
+    counts = []
+    while time.monotonic() - began < seconds:
+        time.sleep(RATE_WINDOW)
+        counts.append(read(stream).count(END_OF_FRAME) if os.path.exists(stream) else 0)
+    took = time.monotonic() - began
+    session.run("pipe-pane")
+    best = max(b - a for a, b in zip([0] + counts, counts)) / RATE_WINDOW
+    return counts[-1] / took, best
 
 
 def start(directory, command, env, columns=COLUMNS, rows=ROWS):
@@ -122,13 +142,10 @@ def run_and_quit(colorterm, display=None, columns=COLUMNS, rows=ROWS):
                 time.sleep(0.3)
             check_picture(columns, rows, colours, black, captures)
 
-            stream = os.path.join(directory, "stream")
-            session.run("pipe-pane", "-o", "cat > " + shlex.quote(stream))
-            time.sleep(5)
-            session.run("pipe-pane")
-            frames = read(stream).count(END_OF_FRAME)
-            rate = frames / 5
-            check(2 <= rate <= 71, "%.1f frames a second" % rate)
+            rate, best = frame_rates(session, os.path.join(directory, "stream"))
+            check(rate <= 71, "%.1f frames a second" % rate)
+            check(best >= PACED_FLOOR, "at best %.1f frames a second in %.1f s" %
+                  (best, RATE_WINDOW))
 
             # An escape sequence (cursor up) is one key, taken whole.
             since = time.monotonic()
@@ -141,9 +158,10 @@ def run_and_quit(colorterm, display=None, columns=COLUMNS, rows=ROWS):
                   read(directory + "/leftover"))
             check_restored(session, directory)
             print("%dx%d, %s colours%s: field in place, %.1f frames a second, "
-                  "ended %.2f s after a key" %
+                  "at best %.0f a second over %.1f s, ended %.2f s after a key" %
                   (columns, rows, "RGB" if colorterm else "256",
-                   " (display %s unusable)" % display if display else "", rate, took))
+                   " (display %s unusable)" % display if display else "", rate, best, RATE_WINDOW,
+                   took))
 
 
 def signal_restores(signal_number):
