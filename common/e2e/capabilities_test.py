@@ -1,0 +1,104 @@
+"""The three programs on a terminal without colour (TERM=dumb) and in a
+locale without UTF-8 (LANG=C), each once, and keys typed after the one
+that ends tuneplay reaching the shell as typed."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from job_shell import JobShell, alive  # noqa: E402
+from pane_capture import colour_sequences, parse_capture  # noqa: E402
+from programs import CELLWAVE, PROGRAMS, TUNEPLAY, VERSEMILL  # noqa: E402
+
+problems = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        problems.append(what)
+
+
+def run(program, settings, look):
+    """Starts the program with these settings, lets it draw, hands what it
+    wrote and the pane to `look`, then ends it with its end key."""
+    with JobShell(80, 25, prefix="capabilities-") as shell:
+        output = shell.path("output")
+        shell.server.pipe_output(output)
+        shell.start(program.command(**settings))
+        time.sleep(1.5)
+        shell.server.stop_pipe()
+        with open(output, "rb") as f:
+            written = f.read()
+        look(shell, written)
+        if alive(shell.pid):
+            shell.server.keys(program.end_key)
+            shell.gone(5)
+        if alive(shell.pid):
+            os.kill(shell.pid, 9)
+
+
+def no_colour(program):
+    def look(shell, written):
+        ended_with_message = not alive(shell.pid) and any(
+            row.startswith(program.name + ": ") for row in shell.server.text())
+        sequences = colour_sequences(written)
+        check(not sequences or ended_with_message,
+              f"{program.name}, TERM=dumb: no colour sequences ({sequences[:3]}) "
+              "or a message that says why it cannot run")
+    run(program, {"TERM": "dumb", "COLORTERM": None}, look)
+
+
+def ascii_only(program, more):
+    def look(shell, written):
+        started = written.find(program.name.encode())
+        foreign = sorted({b for b in written[started:] if b >= 0x80})
+        check(not foreign, f"{program.name}, LANG=C: only ASCII written "
+              f"(found {[hex(b) for b in foreign[:5]]})")
+        more(shell)
+    run(program, {"LANG": "C", "LC_ALL": "C"}, look)
+
+
+def cellwave_field_shows(shell):
+    rows = parse_capture(shell.server.capture(), 80)
+    lit = sum(1 for row in rows for cell in row if cell.bg not in (None, ("ansi", 0), ("ansi", 16),
+                                                                    ("rgb", 0)))
+    check(lit > 20, f"cellwave, LANG=C: its field still shows ({lit} cells lit)")
+
+
+def text_shows(name, text):
+    def look(shell):
+        check(any(text in row for row in shell.server.text()),
+              f"{name}, LANG=C: {text!r} on the screen")
+    return look
+
+
+def typed_after_the_end_key_reaches_the_shell():
+    with JobShell(80, 25, prefix="capabilities-") as shell:
+        shell.start(TUNEPLAY.command())
+        time.sleep(1)
+        shell.server.type("abc")
+        check(shell.gone(5), "tuneplay, abc typed: a ends it")
+        # The shell's line begins with what is left, "bc": with this it is an
+        # assignment to bc_left, which holds the exit status only when "bc"
+        # came first as typed.
+        status = shell.finish("bc_left=$?; (exit $bc_left); ")
+        check(status == 97, f"tuneplay, abc typed: exit status 97, and bc reached the shell "
+              f"as typed (status read back: {status})")
+
+
+def main():
+    for program in PROGRAMS:
+        no_colour(program)
+    ascii_only(CELLWAVE, cellwave_field_shows)
+    ascii_only(VERSEMILL, text_shows("versemill", "THE VERSEMILL"))
+    ascii_only(TUNEPLAY, text_shows("tuneplay", "Happy New Year!"))
+    typed_after_the_end_key_reaches_the_shell()
+    print(f"{len(problems)} failed" if problems else "all passed")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
