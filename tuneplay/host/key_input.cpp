@@ -3,63 +3,51 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <span>
-
-#include "host/key_decoder.h"
 
 namespace tuneplay {
 
-bool KeyInput::Fill(int timeoutMs) {
-  if (ended_ || pendingCount_ == pending_.size()) return false;
-  pollfd input{fd_, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&input, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;
-  ssize_t got;
-  do {
-    got = read(fd_, pending_.data() + pendingCount_, pending_.size() - pendingCount_);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
+bool KeyInput::ReadByte(bool wait, std::uint8_t& byte) {
+  for (;;) {
+    if (!wait) {
+      pollfd input{fd_, POLLIN, 0};
+      if (poll(&input, 1, 0) <= 0) return false;
+    }
+    const ssize_t got = read(fd_, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
     ended_ = true;
     return false;
   }
-  pendingCount_ += static_cast<std::size_t>(got);
-  return true;
-}
-
-void KeyInput::Take(std::size_t count) {
-  std::copy(pending_.begin() + count, pending_.begin() + pendingCount_, pending_.begin());
-  pendingCount_ -= count;
 }
 
 bool KeyInput::KeyWaiting() {
-  if (pendingCount_ == 0) Fill(0);
-  return pendingCount_ != 0;
+  if (fromTerminal_) return reader_.Waiting();
+  if (held_) return true;
+  std::uint8_t byte = 0;
+  if (ended_ || !ReadByte(false, byte)) return false;
+  held_ = byte;
+  return true;
 }
 
 std::uint8_t KeyInput::TakeKey() {
-  while (pendingCount_ == 0) {
-    if (ended_) return 0;
-    Fill(-1);
-  }
-  if (!fromTerminal_) {
-    const std::uint8_t key = pending_[0];
-    Take(1);
-    return key;
-  }
-  bool moreMayCome = true;
-  for (;;) {
-    const auto key = DecodeTerminalKey(std::span(pending_.data(), pendingCount_), moreMayCome);
-    if (key) {
-      Take(key->length);
-      return key->code;
+  if (fromTerminal_) {
+    terminal::Key key;
+    for (;;) {
+      const auto result = reader_.Read(key, -1);
+      if (result == terminal::KeyReader::Result::kEnded) return 0;
+      if (result == terminal::KeyReader::Result::kKey)
+        return terminal::CharacterCodeOfKey(key, utf8_);
     }
-    if (!Fill(kLoneEscapeWaitMs)) moreMayCome = false;
   }
+  if (held_) {
+    const std::uint8_t byte = *held_;
+    held_.reset();
+    return byte;
+  }
+  std::uint8_t byte = 0;
+  if (ended_ || !ReadByte(true, byte)) return 0;
+  return byte;
 }
 
 }  // namespace tuneplay

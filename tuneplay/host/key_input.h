@@ -1,20 +1,21 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "common/key_reader.h"
 
 namespace tuneplay {
 
-// Keys from standard input, as DOS reads them. From a terminal, escape
-// sequences become one key of code 0 and a lone Esc is 27 after at most
-// kLoneEscapeWaitMs; from a pipe or a file every byte is a key as it comes,
-// and once the input has ended no key is ever waiting.
+// Keys from standard input, as DOS reads them. From a terminal each key is
+// read whole (an escape sequence reads as 0, a lone Esc as 27, a UTF-8
+// character as its code page 437 code or 0) and the bytes after it stay
+// unread; from a pipe or a file every byte is a key as it comes. Once the
+// input has ended no key is ever waiting.
 class KeyInput {
  public:
-  static constexpr int kLoneEscapeWaitMs = 25;
-
-  KeyInput(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+  KeyInput(int fd, bool fromTerminal, bool utf8)
+      : fd_(fd), fromTerminal_(fromTerminal), utf8_(utf8), reader_(fd, utf8) {}
 
   // Whether a key is waiting; never waits.
   bool KeyWaiting();
@@ -22,15 +23,15 @@ class KeyInput {
   std::uint8_t TakeKey();
 
  private:
-  // Reads what comes within the time (-1: no limit); false when nothing came.
-  bool Fill(int timeoutMs);
-  void Take(std::size_t count);
+  // One byte from a pipe or file: false at its end.
+  bool ReadByte(bool wait, std::uint8_t& byte);
 
   int fd_;
   bool fromTerminal_;
+  bool utf8_;
+  terminal::KeyReader reader_;
+  std::optional<std::uint8_t> held_;  // a byte seen by KeyWaiting, not yet taken
   bool ended_ = false;
-  std::array<std::uint8_t, 64> pending_{};
-  std::size_t pendingCount_ = 0;
 };
 
 }  // namespace tuneplay

@@ -3,17 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "common/full_write.h"
 #include "host/steady_clock.h"
 
 namespace tuneplay {
 
-LinuxPlatform::LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, TerminalSession& session)
-    : sink_(sink), keys_(keys), session_(session) {}
+LinuxPlatform::LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys,
+                             const terminal::Capabilities& terminal)
+    : sink_(sink), keys_(keys), terminal_(terminal), text_(terminal.utf8) {}
 
 LinuxPlatform::~LinuxPlatform() {
+  if (coloursSet_) WriteAll(ScreenFd(), kResetAttributes);
   if (screenFdOpened_) close(screenFd_);
 }
 
@@ -39,26 +41,21 @@ int LinuxPlatform::ScreenFd() {
 }
 
 void LinuxPlatform::WriteAll(int fd, std::string_view text) {
-  while (fd >= 0 && !text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (fd >= 0) terminal::WriteFully(fd, text);
 }
 
 void LinuxPlatform::BlankWindow(std::uint8_t attribute, std::uint8_t topRow,
                                 std::uint8_t leftColumn, std::uint8_t bottomRow,
                                 std::uint8_t rightColumn) {
   const int fd = ScreenFd();
-  if (fd < 0) return;
-  session_.ColoursSetOn(fd);
+  if (fd < 0 || !terminal_.controlSequences) return;
+  coloursSet_ = true;
   WriteAll(fd, BlankWindowSequence(attribute, topRow, leftColumn, bottomRow, rightColumn));
 }
 
 void LinuxPlatform::SetCursorPosition(std::uint8_t, std::uint8_t row, std::uint8_t column) {
   text_.MoveTo(row, column);
-  WriteAll(ScreenFd(), CursorSequence(row, column));
+  if (terminal_.controlSequences) WriteAll(ScreenFd(), CursorSequence(row, column));
 }
 
 void LinuxPlatform::DisplayString(std::span<const std::uint8_t> text) {

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "common/terminal_capabilities.h"
 #include "core/player_platform.h"
 #include "host/key_input.h"
-#include "host/terminal_session.h"
 #include "host/terminal_text.h"
 #include "sound/speaker_sink.h"
 
@@ -17,10 +17,12 @@ namespace tuneplay {
 // written. The screen services go to the terminal (standard output when it
 // is one, else the controlling terminal, else nowhere), the text of the
 // display-string call to standard output, and the keys come from standard
-// input.
+// input. Where the terminal takes no control sequences (TERM=dumb or
+// unknown) the screen services send none, and the title is written in ASCII
+// stand-ins where the locale is not UTF-8.
 class LinuxPlatform : public PlayerPlatform {
  public:
-  LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, TerminalSession& session);
+  LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, const terminal::Capabilities& terminal);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -43,7 +45,8 @@ class LinuxPlatform : public PlayerPlatform {
 
   sound::SpeakerSink& sink_;
   KeyInput& keys_;
-  TerminalSession& session_;
+  terminal::Capabilities terminal_;
+  bool coloursSet_ = false;  // reset at the end
   std::uint8_t systemControl_ = kSystemControlAtStart;
   ScreenText text_;
   int screenFd_ = -2;  // not looked for yet

@@ -49,7 +49,10 @@ std::string ScreenText::Write(std::span<const std::uint8_t> text) {
   std::string out;
   for (const std::uint8_t byte : text) {
     if (byte == '$') break;
-    cp437::AppendUtf8(out, byte);
+    if (utf8_)
+      cp437::AppendUtf8(out, byte);
+    else
+      out += cp437::ToAscii(byte);
     if (cursor_.Advance() != ScreenCursor::Move::kSameRow) out += "\r\n";
   }
   return out;

@@ -25,17 +25,19 @@ std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColu
 std::string CursorSequence(int row, int column);
 
 // Text written at the cursor in UTF-8 (each byte as its code page 437
-// glyph). It follows the cursor as the PC moves it and breaks the line
-// itself after column 79, so that the text wraps as on the 80-column screen
-// on a terminal of any width.
+// glyph), or in printable ASCII stand-ins where the locale is not UTF-8. It follows the cursor as
+// the PC moves it and breaks the line itself after column 79, so that the text wraps as on the
+// 80-column screen on a terminal of any width.
 class ScreenText {
  public:
+  explicit ScreenText(bool utf8 = true) : utf8_(utf8) {}
   void MoveTo(int row, int column) { cursor_ = {row, column}; }
   ScreenCursor Cursor() const { return cursor_; }
   // The terminal's text for the bytes before the first "$" of text.
   std::string Write(std::span<const std::uint8_t> text);
 
  private:
+  bool utf8_;
   ScreenCursor cursor_;
 };
 

@@ -1,13 +1,15 @@
 // tuneplay: plays the song block behind its own executable image.
 #include <unistd.h>
 
-#include <csignal>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/terminal_capabilities.h"
+#include "common/terminal_session.h"
 #include "core/delay.h"
 #include "core/elf_image.h"
 #include "core/player.h"
@@ -15,7 +17,6 @@
 #include "host/key_input.h"
 #include "host/linux_platform.h"
 #include "host/steady_clock.h"
-#include "host/terminal_session.h"
 #include "host/tick_machine.h"
 #include "sound/speaker_sink.h"
 
@@ -36,9 +37,7 @@ std::span<const std::uint8_t> OwnSongBlock(std::vector<std::uint8_t>& image) {
 
 int main() {
   using namespace tuneplay;
-  // A reader of standard output that goes away does not end the song: the
-  // title's write fails and the program plays on, as DOS would.
-  std::signal(SIGPIPE, SIG_IGN);
+  std::setlocale(LC_CTYPE, "");  // for the UTF-8 decision only
   std::vector<std::uint8_t> image;
   const SongView song(OwnSongBlock(image));
 
@@ -49,9 +48,24 @@ int main() {
     sink = sound::OpenSilence();
   }
 
-  TerminalSession session;
-  KeyInput keys(STDIN_FILENO, session.InputIsTerminal());
-  LinuxPlatform platform(*sink, keys, session);
+  const terminal::Capabilities capabilities =
+      terminal::ProbeCapabilities(isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDIN_FILENO);
+  // Keys come from standard input; when that is a terminal it is the
+  // session's. Ctrl-C and Ctrl-Z keep their signals, every other key
+  // (Ctrl-S and Ctrl-\ too) is read. A reader of standard output that goes
+  // away does not end the song: the title's write fails and the program plays
+  // on, as DOS would.
+  terminal::SessionModes modes;
+  modes.signalKeys = true;
+  modes.outputProcessing = true;
+  modes.ignoreBrokenPipe = true;
+  std::string noTerminal;
+  std::unique_ptr<terminal::Session> session;
+  if (isatty(STDIN_FILENO) == 1)
+    session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
+  if (session) session->Enter();
+  KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
+  LinuxPlatform platform(*sink, keys, capabilities);
   LinuxDelayMachine machine;
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace tuneplay {
 namespace {
@@ -29,33 +30,55 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
-TEST(KeyInput, FromATerminalSequencesReadAs0AndALoneEscAs27) {
+TEST(KeyInput, FromATerminalEachKeyGivesItsCharacterCode) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<int> codes;
+  };
+  const std::vector<Case> cases = {
+      {"cursor key, letter, F1, Enter", "\x1b[Aa\x1bOP\r", {0, 'a', 0, 13}},
+      {"lone Esc", "\x1b", {27}},
+      {"Ctrl-S and Ctrl-backslash", "\x13\x1c", {19, 28}},
+      {"UTF-8 characters with a code page 437 code", "\xc3\xa9\xc2\xa3\xc3\x9f", {130, 156, 225}},
+      {"a character without one is still a key", "\xc3\xb8q", {0, 'q'}},
+      {"Alt with a key", "\x1bxq", {0, 'q'}},
+  };
+  for (const Case& c : cases) {
+    Pipe input;
+    KeyInput keys(input.ReadEnd(), true, true);
+    EXPECT_FALSE(keys.KeyWaiting()) << c.what;
+    input.Type(c.typed);
+    for (const int code : c.codes) {
+      ASSERT_TRUE(keys.KeyWaiting()) << c.what;
+      EXPECT_EQ(keys.TakeKey(), code) << c.what;
+    }
+    EXPECT_FALSE(keys.KeyWaiting()) << c.what;
+  }
+}
+
+TEST(KeyInput, FromATerminalTheKeysAfterTheFirstStayUnread) {
   Pipe input;
-  KeyInput keys(input.ReadEnd(), true);
-  EXPECT_FALSE(keys.KeyWaiting());
-  input.Type("\x1b[Aa\x1bOP\r");
-  ASSERT_TRUE(keys.KeyWaiting());
-  EXPECT_EQ(keys.TakeKey(), 0);
+  KeyInput keys(input.ReadEnd(), true, true);
+  input.Type("abc");
   EXPECT_EQ(keys.TakeKey(), 'a');
-  EXPECT_EQ(keys.TakeKey(), 0);
-  EXPECT_EQ(keys.TakeKey(), 13);
-  input.Type("\x1b");
-  ASSERT_TRUE(keys.KeyWaiting());
-  EXPECT_EQ(keys.TakeKey(), 27);
-  EXPECT_FALSE(keys.KeyWaiting());
+  char rest[8] = {};
+  EXPECT_EQ(read(input.ReadEnd(), rest, sizeof rest), 2);
+  EXPECT_EQ(std::string(rest), "bc");
 }
 
 TEST(KeyInput, FromAPipeEveryByteIsAKeyAndTheEndLeavesNoneWaiting) {
   Pipe input;
-  KeyInput keys(input.ReadEnd(), false);
-  input.Type("\x1b[A");
+  KeyInput keys(input.ReadEnd(), false, true);
+  input.Type("\x1b[A\xc3\xa9");
   input.CloseWriteEnd();
-  for (const int expected : {27, int{'['}, int{'A'}}) {
+  for (const int expected : {27, int{'['}, int{'A'}, 0xC3, 0xA9}) {
     ASSERT_TRUE(keys.KeyWaiting());
     EXPECT_EQ(keys.TakeKey(), expected);
   }
   EXPECT_FALSE(keys.KeyWaiting());
   EXPECT_FALSE(keys.KeyWaiting());
+  EXPECT_EQ(keys.TakeKey(), 0);
 }
 
 }  // namespace

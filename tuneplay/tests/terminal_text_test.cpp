@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
+
 namespace tuneplay {
 namespace {
 
@@ -15,6 +17,19 @@ TEST(ScreenText, WritesGlyphsInUtf8AndStopsAtTheDollar) {
   text.MoveTo(8, 30);
   EXPECT_EQ(text.Write(Bytes("\xC9\xCD\xBB A\x01$rest")), "╔═╗ A☺");
   EXPECT_EQ(text.Cursor().column, 36);
+}
+
+TEST(ScreenText, WithoutUtf8WritesTheAsciiStandIns) {
+  ScreenText text(false);
+  text.MoveTo(8, 30);
+  const std::string bytes = "\xC9\xCD\xBB A\x01\x82$rest";
+  std::string expected;
+  for (const char c : bytes.substr(0, bytes.find('$')))
+    expected += cp437::ToAscii(static_cast<std::uint8_t>(c));
+  const std::string written = text.Write(Bytes(bytes));
+  EXPECT_EQ(written, expected);
+  for (const char c : written) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c);
+  EXPECT_EQ(text.Cursor().column, 37);
 }
 
 TEST(ScreenText, BreaksTheLineAfterColumn79AsThe80ColumnScreen) {
