@@ -8,7 +8,8 @@ import os
 import shlex
 import time
 
-from atomic_file import read, shell_write, wait_for_file
+from atomic_file import shell_write, wait_for_file
+from pane_runner import PaneRunner
 from tmux_server import TmuxServer
 
 PROMPT = "$ "
@@ -52,7 +53,7 @@ def wait_until(condition, timeout, poll=0.02):
         time.sleep(poll)
 
 
-class JobShell:
+class JobShell(PaneRunner):
     """dash -i in a pane of a private tmux server. env: the shell's whole
     environment (TERM, LANG, PATH have defaults); workdir: where it starts."""
 
@@ -62,26 +63,10 @@ class JobShell:
         settings.update(env or {})
         environment = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items()
                                if v is not None)
-        self.server = TmuxServer(f"exec env -i {environment} dash -i", columns, rows,
-                                 prefix=prefix, workdir=workdir)
-        self.dir = self.server.dir
+        super().__init__(TmuxServer(f"exec env -i {environment} dash -i", columns, rows,
+                                    prefix=prefix, workdir=workdir))
         self.shell_pid = self.server.pane_pid()
         self.pid = None
-
-    def close(self):
-        self.server.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def file(self, name):
-        return read(self.path(name))
 
     def line(self, text):
         """Types a line into the shell and Enter."""
