@@ -9,6 +9,7 @@ import shlex
 import time
 
 from atomic_file import shell_write, wait_for_file
+from pane_capture import parse_capture
 from pane_runner import PaneRunner
 from tmux_server import TmuxServer
 
@@ -107,6 +108,13 @@ class JobShell(PaneRunner):
 
     def gone(self, timeout=10):
         return wait_until(lambda: not alive(self.pid), timeout)
+
+    def prompt_cells(self):
+        """The cells of the shell's prompt on the cursor's row, or None while
+        no prompt stands there."""
+        row = int(self.server.query("#{cursor_y}"))
+        cells = parse_capture(self.server.capture())[row][:len(PROMPT)]
+        return cells if "".join(c.char for c in cells) == PROMPT else None
 
     def finish(self, before=""):
         """After the program has gone: the shell writes the exit status of

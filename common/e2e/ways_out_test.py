@@ -14,7 +14,6 @@ from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from job_shell import JobShell, alive, process_state, wait_until  # noqa: E402
-from pane_capture import parse_capture  # noqa: E402
 from programs import CELLWAVE, PROGRAMS, TUNEPLAY, VERSEMILL  # noqa: E402
 
 S = signal.Signals
@@ -169,13 +168,7 @@ def run_case(case):
 
 def colours_reset(case, shell):
     """The shell's prompt after the end shows in the terminal's own colours."""
-    row = int(wait_until(lambda: shell.server.query("#{cursor_y}"), 2) or 0)
-
-    def prompt():
-        cells = parse_capture(shell.server.capture(), 80)[row]
-        return cells[:2] if "".join(c.char for c in cells[:2]) == "$ " else None
-
-    cells = wait_until(prompt, 3)
+    cells = wait_until(shell.prompt_cells, 3)
     if case.check(cells, "no prompt after the end"):
         case.check(all(c.plain() for c in cells), f"colours not reset: {cells}")
 

@@ -1,27 +1,26 @@
 """What the end-to-end tests of cellwave share: the program, its palette
 worked out afresh from the colour table, a fixed start time, Xvfb with
-screenshots read from XWD files, tmux with its screen read back as cells."""
+screenshots read from XWD files. tmux, its screen read back as cells and the
+frozen clock come from common/e2e."""
 
 import contextlib
-import glob
 import os
-import re
 import struct
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "common", "e2e"))
+
+from frozen_clock import frozen_clock_env  # noqa: E402
 
 PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
 
 # A frozen wall clock makes the run the same every time: at noon the tick
 # count is 786,521, start value 89, whose seeds set off waves that fill the
-# field within a few seconds. libfaketime is preloaded directly: its wrapper
-# leaves a semaphore behind when killed, which can stop a later one.
-FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or
-                    ["libfaketime.so.1"])[0]
-FIXED_TIME_ENV = {"TZ": "UTC", "FAKETIME": "2026-01-01 12:00:00",
-                  "FAKETIME_DONT_FAKE_MONOTONIC": "1", "LD_PRELOAD": FAKETIME_LIBRARY}
+# field within a few seconds.
+FIXED_TIME_ENV = frozen_clock_env("2026-01-01 12:00:00")
 
 # The picture is 320 x 200 with the 160 x 100 field at columns 80-239, rows
 # 50-149; the field's outermost cells never light up.
@@ -177,97 +176,9 @@ class Screenshot:
         return set(self.colour_of.values())
 
 
-# ---- tmux ----
-
-class Tmux:
-    """A tmux server of the test's own, one detached session."""
-
-    def __init__(self, columns, rows, command, env):
-        self.socket = "cellwave-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
-        self.env = env
-        self.run("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
-                 command)
-
-    def run(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
-                              capture_output=True, text=True, check=True).stdout
-
-    def query(self, format_string):
-        return self.run("display-message", "-p", format_string).strip()
-
-    def capture(self):
-        return self.run("capture-pane", "-p", "-e", "-N")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
-                       capture_output=True)
-
-
-@contextlib.contextmanager
-def tmux(columns, rows, command, env):
-    session = Tmux(columns, rows, command, env)
-    try:
-        yield session
-    finally:
-        session.close()
-
-
-DEFAULT = "default"
-SGR = re.compile(r"\x1b\[([0-9;]*)m")
-
-
-def parse_capture(text):
-    """tmux's `capture-pane -e` output as rows of (glyph, foreground, background).
-    Colours are (r, g, b) tuples, 256-colour indexes or DEFAULT."""
-    rows = []
-    foreground = background = DEFAULT
-    for line in text.split("\n"):
-        cells = []
-        position = 0
-        while position < len(line):
-            match = SGR.match(line, position)
-            if match:
-                values = [int(v) if v else 0 for v in match.group(1).split(";")]
-                i = 0
-                while i < len(values):
-                    v = values[i]
-                    if v == 0:
-                        foreground = background = DEFAULT
-                    elif v in (39, 49):
-                        if v == 39:
-                            foreground = DEFAULT
-                        else:
-                            background = DEFAULT
-                    elif v in (38, 48) and values[i + 1] == 2:
-                        colour = tuple(values[i + 2:i + 5])
-                        i += 4
-                        if v == 38:
-                            foreground = colour
-                        else:
-                            background = colour
-                    elif v in (38, 48) and values[i + 1] == 5:
-                        colour = values[i + 2]
-                        i += 2
-                        if v == 38:
-                            foreground = colour
-                        else:
-                            background = colour
-                    elif 30 <= v <= 37 or 90 <= v <= 97:
-                        foreground = v
-                    elif 40 <= v <= 47 or 100 <= v <= 107:
-                        background = v
-                    i += 1
-                position = match.end()
-                continue
-            cells.append((line[position], foreground, background))
-            position += 1
-        rows.append(cells)
-    return rows
-
-
 def half_pixels(cell):
-    """The colours of a cell's upper and lower pixel."""
-    glyph, foreground, background = cell
+    """The colours of a cell's upper and lower pixel (a pane_capture.Cell)."""
+    glyph, foreground, background = cell.char, cell.fg, cell.bg
     if glyph == "\u2580":
         return foreground, background
     if glyph == "\u2584":
@@ -278,6 +189,3 @@ def half_pixels(cell):
         return background, background
     fail("unexpected glyph %r in the picture" % glyph)
 
-
-def temporary_directory():
-    return tempfile.TemporaryDirectory(prefix="cellwave-e2e-")
