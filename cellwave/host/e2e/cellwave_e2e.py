@@ -1,11 +1,9 @@
 """What the end-to-end tests of cellwave share: the program, its palette
-worked out afresh from the colour table, a fixed start time, Xvfb with
-screenshots read from XWD files. tmux, its screen read back as cells and the
-frozen clock come from common/e2e."""
+worked out afresh from the colour table, a fixed start time, its window
+found on a display. Xvfb with screenshots, tmux with its screen read back
+as cells and the frozen clock come from common/e2e."""
 
-import contextlib
 import os
-import struct
 import subprocess
 import sys
 import time
@@ -14,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "common", "e2e"))
 
 from frozen_clock import frozen_clock_env  # noqa: E402
+from xvfb_screen import Screenshot, xvfb  # noqa: E402, F401 (the tests take them from here)
 
 PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
 
@@ -104,28 +103,6 @@ def wait_for(predicate, timeout, what):
     fail("timed out waiting for " + what)
 
 
-# ---- Xvfb and screenshots ----
-
-@contextlib.contextmanager
-def xvfb():
-    """An Xvfb server on a display number it picks itself; yields ":N"."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        yield ":" + number
-    finally:
-        server.terminate()
-        server.wait(timeout=10)
-
-
 def find_window(display, timeout=15):
     def search():
         result = subprocess.run(
@@ -134,46 +111,6 @@ def find_window(display, timeout=15):
         ids = result.stdout.split()
         return ids[0] if ids else None
     return int(wait_for(search, timeout, "the cellwave window"))
-
-
-class Screenshot:
-    """A window's pixels from `xwd`, as (r, g, b) by position."""
-
-    def __init__(self, display, window):
-        data = subprocess.run(["xwd", "-silent", "-id", str(window)],
-                              env=dict(os.environ, DISPLAY=display),
-                              capture_output=True, check=True).stdout
-        fields = struct.unpack(">25I", data[:100])
-        header_size, _, pixmap_format, _, width, height = fields[:6]
-        byte_order, bits_per_pixel, bytes_per_line, visual_class = (
-            fields[7], fields[11], fields[12], fields[13])
-        masks = fields[14:17]
-        colours = fields[19]
-        check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected XWD layout")
-        # DirectColor maps each channel through the colour map; TrueColor
-        # takes it as it is.
-        colour_map = [struct.unpack(">IHHHBB", data[header_size + 12 * i:header_size + 12 * i + 12])
-                      for i in range(colours)]
-        shifts = [(m & -m).bit_length() - 1 for m in masks]
-        self.width, self.height = width, height
-        offset = header_size + 12 * colours
-        order = "<" if byte_order == 0 else ">"
-        self.rows = [struct.unpack_from(order + "%dI" % width, data, offset + y * bytes_per_line)
-                     for y in range(height)]
-        # A screenshot holds few distinct pixel values: each is turned into
-        # a colour once.
-        self.colour_of = {}
-        for word in set().union(*map(set, self.rows)):
-            channels = [(word & m) >> s for m, s in zip(masks, shifts)]
-            if visual_class == 5 and colour_map:
-                channels = [colour_map[c][1 + n] >> 8 for n, c in enumerate(channels)]
-            self.colour_of[word] = tuple(channels)
-
-    def pixel(self, x, y):
-        return self.colour_of[self.rows[y][x]]
-
-    def colours(self):
-        return set(self.colour_of.values())
 
 
 def half_pixels(cell):
