@@ -40,7 +40,8 @@ class Screenshot:
             fields[7], fields[11], fields[12], fields[13])
         masks = fields[14:17]
         colours = fields[19]
-        if pixmap_format != 2 or bits_per_pixel != 32:
+        # Depth 24 comes in 32-bit words; some xwd versions call them 24 bits.
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32) or bytes_per_line < 4 * width:
             raise AssertionError("unexpected XWD layout")
         # DirectColor maps each channel through the colour map; TrueColor
         # takes it as it is.
