@@ -8,17 +8,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from checklist import Checklist  # noqa: E402
 from job_shell import JobShell, alive  # noqa: E402
 from pane_capture import colour_sequences, parse_capture  # noqa: E402
 from programs import CELLWAVE, PROGRAMS, TUNEPLAY, VERSEMILL  # noqa: E402
 
-problems = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        problems.append(what)
+check = Checklist()
 
 
 def run(program, settings, look):
@@ -81,10 +76,10 @@ def typed_after_the_end_key_reaches_the_shell():
         time.sleep(1)
         shell.server.type("abc")
         check(shell.gone(5), "tuneplay, abc typed: a ends it")
-        # The shell's line begins with what is left, "bc": with this it is an
-        # assignment to bc_left, which holds the exit status only when "bc"
-        # came first as typed.
-        status = shell.finish("bc_left=$?; (exit $bc_left); ")
+        # The shell's line begins with what is left, "bc": with "_left=$?"
+        # typed after it, it is an assignment to bc_left, which holds the
+        # exit status only when "bc" came first as typed.
+        status = shell.finish("_left=$?; (exit $bc_left); ")
         check(status == 97, f"tuneplay, abc typed: exit status 97, and bc reached the shell "
               f"as typed (status read back: {status})")
 
@@ -96,8 +91,7 @@ def main():
     ascii_only(VERSEMILL, text_shows("versemill", "THE VERSEMILL"))
     ascii_only(TUNEPLAY, text_shows("tuneplay", "Happy New Year!"))
     typed_after_the_end_key_reaches_the_shell()
-    print(f"{len(problems)} failed" if problems else "all passed")
-    return 1 if problems else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

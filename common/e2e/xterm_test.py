@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from checklist import Checklist  # noqa: E402
 from frozen_clock import frozen_clock_env  # noqa: E402
 from job_shell import wait_until  # noqa: E402
 from programs import BIN_DIR  # noqa: E402
@@ -28,13 +29,7 @@ FIXTURE = os.path.join(SOURCE_DIR, "versemill", "host", "e2e", "fixtures", "haik
 CELL_WIDTH, CELL_HEIGHT, MARGIN = 6, 13, 3
 XTERM_GREY, BLACK = (229, 229, 229), (0, 0, 0)
 
-problems = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        problems.append(what)
+check = Checklist()
 
 
 class Xterm:
@@ -158,8 +153,7 @@ def main():
     with xvfb("1600x1200x24") as display:
         test_versemill(display)
         test_cellwave(display)
-    print(f"{len(problems)} failed" if problems else "all passed")
-    return 1 if problems else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "common", "e2e"))
 
+from checklist import Checklist  # noqa: E402
 from job_shell import JobShell, alive, wait_until  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
@@ -28,13 +29,7 @@ ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="none-s
 # One play of the shipped song, in units of one tick / 55.
 SONG_SECONDS = 11742 * (65536 / 1193182) / 55
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+check = Checklist()
 
 
 class Pane:
@@ -257,8 +252,7 @@ def main():
                  test_end_of_input_plays_to_the_end):
         print(f"-- {test.__name__}", flush=True)
         test()
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":
