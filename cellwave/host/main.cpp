@@ -1,9 +1,8 @@
+#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/program.h"
-#include "terminal_colour.h"
 #include "terminal_host.h"
 #include "window_host.h"
 
@@ -16,12 +15,12 @@ int main() {
     return window->ExitCode();
   }
   std::string terminalProblem;
-  const auto depth = cellwave::DepthFromColorterm(std::getenv("COLORTERM"));
-  if (auto terminal = cellwave::TerminalHost::Open(depth, terminalProblem)) {
+  std::setlocale(LC_CTYPE, "");  // for the UTF-8 decision only
+  if (auto terminal = cellwave::TerminalHost::Open(terminalProblem)) {
     cellwave::Run(*terminal);
     return terminal->ExitCode();
   }
-  std::fprintf(stderr, "cellwave: no graphical display (%s) and no terminal (%s)\n",
-               displayProblem.c_str(), terminalProblem.c_str());
+  std::fprintf(stderr, "cellwave: no graphical display (%s) and %s\n", displayProblem.c_str(),
+               terminalProblem.c_str());
   return 1;
 }

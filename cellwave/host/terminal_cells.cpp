@@ -15,9 +15,9 @@ void CellsFromFrame(std::span<const std::uint8_t, kFrameBytes> frame,
                     std::span<CellColours> cells) {
   std::size_t cell = 0;
   for (int row = 0; row < view.rows; ++row) {
-    const int pixelRow = 2 * (view.pictureRow + row);
+    const int pixelRow = view.pixelRows * (view.pictureRow + row);
     const std::uint8_t* upper = frame.data() + pixelRow * kScreenWidth + view.pictureColumn;
-    const std::uint8_t* lower = upper + kScreenWidth;
+    const std::uint8_t* lower = view.pixelRows == 2 ? upper + kScreenWidth : upper;
     for (int column = 0; column < view.columns; ++column) {
       cells[cell++] = {palette[upper[column]], palette[lower[column]]};
     }

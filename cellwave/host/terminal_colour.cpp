@@ -1,7 +1,6 @@
 #include "terminal_colour.h"
 
 #include <array>
-#include <cstring>
 
 namespace cellwave {
 
@@ -23,14 +22,6 @@ int Distance2(std::uint32_t a, std::uint32_t b) {
 }
 
 }  // namespace
-
-ColourDepth DepthFromColorterm(const char* colorterm) {
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourDepth::kTrueColour;
-  }
-  return ColourDepth::k256;
-}
 
 std::uint8_t Nearest256(std::uint32_t rgb) {
   // 240 candidates, tried only when the palette changes: plain search is

@@ -8,10 +8,6 @@ namespace cellwave {
 // 256-colour indexes.
 enum class ColourDepth { kTrueColour, k256 };
 
-// The depth a terminal offers, from its COLORTERM variable (may be null):
-// "truecolor" or "24bit" promise RGB, anything else gets the 256 colours.
-ColourDepth DepthFromColorterm(const char* colorterm);
-
 // The nearest of the colours 16-255 of the xterm 256-colour palette (its
 // 6 x 6 x 6 cube and its 24 greys) to a 0x00RRGGBB colour, by distance in RGB.
 // Colours 0-15 are left out: every terminal sets those its own way.

@@ -7,10 +7,9 @@ namespace cellwave {
 
 namespace {
 
-// UTF-8 of U+2580, U+2584 and U+2588.
+// UTF-8 of U+2580 and U+2584.
 constexpr std::string_view kUpperHalf = "\xE2\x96\x80";
 constexpr std::string_view kLowerHalf = "\xE2\x96\x84";
-constexpr std::string_view kFullBlock = "\xE2\x96\x88";
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
@@ -75,15 +74,11 @@ void MoveTo(int row, int column, TerminalPen& pen, std::string& out) {
 }
 
 void WriteCell(const CellColours& cell, ColourDepth depth, TerminalPen& pen, std::string& out) {
+  // A uniform cell is a blank on its background, never a full block: fonts
+  // draw block glyphs with seams between cells.
   if (cell.top == cell.bottom) {
-    if (pen.background == cell.top) {
-      out += ' ';
-    } else if (pen.foreground == cell.top) {
-      out += kFullBlock;
-    } else {
-      SetColours(pen.foreground, cell.top, depth, pen, out);
-      out += ' ';
-    }
+    SetColours(pen.foreground, cell.top, depth, pen, out);
+    out += ' ';
     return;
   }
   const int upperChanges = (pen.foreground != cell.top) + (pen.background != cell.bottom);
@@ -128,6 +123,25 @@ void EncodeClear(std::uint32_t black, ColourDepth depth, TerminalPen& pen, std::
   out += "m\x1b[2J";
   pen.foreground = kUnknownColour;
   pen.background = black;
+}
+
+std::size_t WholeUnitEnd(std::string_view bytes, std::size_t cut) {
+  std::size_t end = 0;
+  while (end < cut && end < bytes.size()) {
+    const auto lead = static_cast<std::uint8_t>(bytes[end++]);
+    if (lead == 0x1B) {
+      // ESC [ with its parameters and intermediates, then one final byte;
+      // else ESC and one byte.
+      if (end < bytes.size() && bytes[end] == '[') {
+        ++end;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      }
+      ++end;
+    } else if (lead >= 0xC0) {
+      while (end < bytes.size() && (static_cast<std::uint8_t>(bytes[end]) & 0xC0) == 0x80) ++end;
+    }
+  }
+  return end < bytes.size() ? end : bytes.size();
 }
 
 }  // namespace cellwave

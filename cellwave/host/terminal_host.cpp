@@ -1,60 +1,101 @@
 #include "terminal_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <span>
-
-#include "terminal_keys.h"
+#include <string_view>
 
 namespace cellwave {
 
 namespace {
 
-// The bytes of one key arrive together; a lone ESC is followed by nothing.
-constexpr int kRestOfKeyTimeoutMs = 30;
+// How long the end waits for the terminal to take the rest of a character
+// or escape sequence cut off by the end.
+constexpr int kCutFrameWaitMs = 200;
+
+// Closes a synchronized update the end may have cut off and clears the
+// picture: where the terminal has no alternate screen (or ignores it, as
+// screen with altscreen off does) it would stay behind.
+constexpr std::string_view kClearPicture = "\x1b[?2026l\x1b[H\x1b[2J";
+
+std::string TooFewColours(const terminal::Capabilities& capabilities) {
+  const char* term = std::getenv("TERM");
+  return "the terminal (TERM=" + std::string(term == nullptr ? "" : term) + ") shows " +
+         std::string(terminal::DepthName(capabilities.depth)) +
+         " colours; the picture needs 256 or 24-bit colour";
+}
 
 }  // namespace
 
-std::unique_ptr<TerminalHost> TerminalHost::Open(ColourDepth depth, std::string& problem) {
-  std::unique_ptr<TerminalHost> host(new TerminalHost(depth));
-  if (!host->session_.Open(problem)) return nullptr;
+std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& problem) {
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    problem = std::string("no terminal (/dev/tty: ") + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  const terminal::Capabilities capabilities = terminal::ProbeCapabilities(tty);
+  close(tty);
+  ColourDepth depth = ColourDepth::k256;
+  if (capabilities.depth == terminal::ColourDepth::kTrueColour) {
+    depth = ColourDepth::kTrueColour;
+  } else if (capabilities.depth != terminal::ColourDepth::k256) {
+    problem = TooFewColours(capabilities);
+    return nullptr;
+  }
+  terminal::SessionModes modes;
+  modes.alternateScreen = true;
+  modes.hideCursor = true;
+  modes.nonBlockingOutput = true;
+  std::unique_ptr<TerminalHost> host(new TerminalHost(depth, capabilities.utf8));
+  std::string sessionProblem;
+  host->session_ = terminal::Session::Open(-1, modes, capabilities, sessionProblem);
+  if (!host->session_) {
+    problem = "no terminal (/dev/tty: " + sessionProblem + ")";
+    return nullptr;
+  }
+  host->session_->SetLeaveExtra(kClearPicture);
+  host->keys_ =
+      std::make_unique<terminal::KeyReader>(host->session_->Descriptor(), capabilities.utf8);
   return host;
 }
 
 void TerminalHost::SetVideoMode(std::uint8_t mode) {
   if (mode == kGraphicsMode) {
     ClearFrame();
-    session_.Enter();
+    session_->Enter();
     showing_ = true;
     cleared_ = false;
   } else if (mode == kTextMode) {
-    // What is still unsent belongs to the screen being left.
-    output_.clear();
-    outputSent_ = 0;
-    session_.Leave();
+    // The rest of the frame belongs to the screen being left, but a
+    // character or sequence begun is finished.
+    FinishCutFrame();
+    session_->Leave();
     showing_ = false;
   }
 }
 
 bool TerminalHost::KeyWaiting() {
+  // Back from a stop: the terminal showed something else meanwhile.
+  if (session_->TakeContinued()) cleared_ = false;
   if (showing_) {
     Flush();
     if (output_.empty() && OutputDrained()) SendFrame();
   }
   const auto deadline = pacer_.Deadline();
-  bool key = false;
-  for (;;) {
+  bool key = keys_->Waiting();
+  while (!key) {
     const auto left = std::max(deadline - FramePacer::Clock::now(), FramePacer::Clock::duration{});
     const auto leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     const timespec timeout{static_cast<time_t>(leftNs / 1'000'000'000), leftNs % 1'000'000'000};
-    pollfd watch{session_.Descriptor(),
+    pollfd watch{session_->Descriptor(),
                  static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0};
     const int ready = ppoll(&watch, 1, &timeout, nullptr);
     // A terminal that hung up has nothing more to say: that ends the run too.
@@ -70,34 +111,18 @@ bool TerminalHost::KeyWaiting() {
 }
 
 std::uint16_t TerminalHost::TakeKey() {
-  // Byte by byte, so that the keys after this one stay unread.
-  std::array<std::uint8_t, 32> bytes{};
-  std::size_t count = 0;
-  if (!ByteArrives(-1)) return 0;
-  while (count < bytes.size()) {
-    const ssize_t got = read(session_.Descriptor(), &bytes[count], 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    ++count;
-    if (KeyLength(std::span(bytes.data(), count)) != 0) break;
-    if (!ByteArrives(kRestOfKeyTimeoutMs)) break;
+  terminal::Key key;
+  for (;;) {
+    const auto result = keys_->Read(key, -1);
+    if (result == terminal::KeyReader::Result::kEnded) return 0;
+    if (result == terminal::KeyReader::Result::kKey) return key.kept[0];
   }
-  return bytes[0];
-}
-
-bool TerminalHost::ByteArrives(int timeoutMs) {
-  pollfd watch{session_.Descriptor(), POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = poll(&watch, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
 }
 
 void TerminalHost::SendFrame() {
-  int columns = 0;
-  int rows = 0;
-  session_.Size(columns, rows);
+  int columns = 80;
+  int rows = 24;
+  session_->Size(columns, rows);
   if (!cleared_ || columns != columns_ || rows != rows_) StartOver(columns, rows);
   if (RefreshPalette()) terminalPalette_ = ToTerminalPalette(Palette(), depth_);
   CellsFromFrame(Frame(), terminalPalette_, view_, nextCells_);
@@ -111,11 +136,13 @@ void TerminalHost::SendFrame() {
 void TerminalHost::StartOver(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
-  view_ = PlaceTerminalView(columns, rows);
+  view_ = PlaceTerminalView(columns, rows, utf8_ ? 2 : 1);
   const auto cells = static_cast<std::size_t>(view_.columns * view_.rows);
   shownCells_.assign(cells, kUnknownCell);
   nextCells_.resize(cells);
   pen_ = TerminalPen{};
+  output_.clear();
+  outputSent_ = 0;
   EncodeClear(TerminalColour(0x000000, depth_), depth_, pen_, output_);
   cleared_ = true;
 }
@@ -123,7 +150,7 @@ void TerminalHost::StartOver(int columns, int rows) {
 void TerminalHost::Flush() {
   while (outputSent_ < output_.size()) {
     const ssize_t written =
-        write(session_.Descriptor(), output_.data() + outputSent_, output_.size() - outputSent_);
+        write(session_->Descriptor(), output_.data() + outputSent_, output_.size() - outputSent_);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) return;
     // The terminal is gone; nothing will take these bytes.
@@ -134,11 +161,22 @@ void TerminalHost::Flush() {
   outputSent_ = 0;
 }
 
+void TerminalHost::FinishCutFrame() {
+  output_.resize(WholeUnitEnd(output_, outputSent_));
+  while (outputSent_ < output_.size()) {
+    Flush();
+    pollfd watch{session_->Descriptor(), POLLOUT, 0};
+    if (outputSent_ < output_.size() && poll(&watch, 1, kCutFrameWaitMs) <= 0) break;
+  }
+  output_.clear();
+  outputSent_ = 0;
+}
+
 // Whether the terminal's own output queue is empty, where the driver keeps
 // count (serial lines and consoles; pseudo-terminals pass bytes on at once).
 bool TerminalHost::OutputDrained() const {
   int queued = 0;
-  return ioctl(session_.Descriptor(), TIOCOUTQ, &queued) != 0 || queued == 0;
+  return ioctl(session_->Descriptor(), TIOCOUTQ, &queued) != 0 || queued == 0;
 }
 
 }  // namespace cellwave

@@ -6,25 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "common/key_reader.h"
+#include "common/terminal_session.h"
 #include "frame_pacer.h"
 #include "host_base.h"
 #include "terminal_cells.h"
 #include "terminal_colour.h"
 #include "terminal_encoder.h"
-#include "terminal_session.h"
 #include "terminal_view.h"
 
 namespace cellwave {
 
-// The picture in the terminal, two pixels a character cell with half blocks.
+// The picture in the terminal, two pixels a character cell with half blocks
+// (one pixel a cell, drawn as blanks on their colour, where the locale has no
+// UTF-8). It needs 256 or 24-bit colours. Where the terminal has no
+// alternate screen, the picture is cleared at the end.
 // The run goes on at 70 frames a second as in the window; a frame is sent
 // only when the terminal has taken in the one before, and then only its
 // changed cells, so a slow terminal shows fewer frames rather than falling
 // behind. Any key ends it.
 class TerminalHost final : public HostBase {
  public:
-  // The controlling terminal, or nullptr with what failed in `problem`.
-  static std::unique_ptr<TerminalHost> Open(ColourDepth depth, std::string& problem);
+  // The controlling terminal, or nullptr with what failed in `problem`
+  // (no terminal, or one with too few colours).
+  static std::unique_ptr<TerminalHost> Open(std::string& problem);
 
   // Mode 13h clears the frame and takes over the terminal; text mode gives
   // it back as it was.
@@ -36,15 +41,18 @@ class TerminalHost final : public HostBase {
   std::uint16_t TakeKey() override;
 
  private:
-  explicit TerminalHost(ColourDepth depth) : depth_(depth) {}
+  TerminalHost(ColourDepth depth, bool utf8) : depth_(depth), utf8_(utf8) {}
   void SendFrame();
   void StartOver(int columns, int rows);
   void Flush();
+  // Ends the output on a whole character and escape sequence.
+  void FinishCutFrame();
   bool OutputDrained() const;
-  bool ByteArrives(int timeoutMs);
 
   ColourDepth depth_;
-  TerminalSession session_;
+  bool utf8_;
+  std::unique_ptr<terminal::Session> session_;
+  std::unique_ptr<terminal::KeyReader> keys_;
   bool showing_ = false;
   bool cleared_ = false;
   int columns_ = 0;

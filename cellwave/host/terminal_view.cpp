@@ -19,10 +19,11 @@ Span Centre(int pictureLength, int terminalLength) {
 
 }  // namespace
 
-TerminalView PlaceTerminalView(int terminalColumns, int terminalRows) {
+TerminalView PlaceTerminalView(int terminalColumns, int terminalRows, int pixelRows) {
   const Span across = Centre(kPictureColumns, terminalColumns);
-  const Span down = Centre(kPictureRows, terminalRows);
-  return {across.picture, down.picture, across.length, down.length, across.screen, down.screen};
+  const Span down = Centre(kScreenHeight / pixelRows, terminalRows);
+  return {across.picture, down.picture, across.length, down.length,
+          across.screen,  down.screen,  pixelRows};
 }
 
 }  // namespace cellwave

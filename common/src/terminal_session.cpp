@@ -196,11 +196,13 @@ std::string LeaveBytes(const SessionModes& modes, const Capabilities& capabiliti
   std::string bytes;
   if (!capabilities.controlSequences) return bytes;
   // CAN ends an escape sequence cut short by the signal.
+  // The program's extra comes before the normal screen is back, so that a
+  // clearing clears the picture, not the shell's screen.
   bytes = "\x18\x1b[0m";
+  bytes += extra;
   if (modes.hideCursor) bytes += "\x1b[?25h";
   bytes += kMetaBack;
   if (modes.alternateScreen && capabilities.alternateScreen) bytes += "\x1b[?1049l";
-  bytes += extra;
   return bytes;
 }
 

@@ -41,14 +41,6 @@ TEST(Xterm256RgbTest, GivesTheCubeAndGreyLevels) {
   EXPECT_EQ(Xterm256Rgb(255), 0xEEEEEEu);
 }
 
-TEST(DepthFromColortermTest, OnlyTheTrueColourNamesPromiseRgb) {
-  EXPECT_EQ(DepthFromColorterm("truecolor"), ColourDepth::kTrueColour);
-  EXPECT_EQ(DepthFromColorterm("24bit"), ColourDepth::kTrueColour);
-  EXPECT_EQ(DepthFromColorterm(nullptr), ColourDepth::k256);
-  EXPECT_EQ(DepthFromColorterm(""), ColourDepth::k256);
-  EXPECT_EQ(DepthFromColorterm("yes"), ColourDepth::k256);
-}
-
 TEST(TerminalColourTest, IsTheRgbValueOrItsNearestIndex) {
   EXPECT_EQ(TerminalColour(0xFBFB82, ColourDepth::kTrueColour), 0xFBFB82u);
   EXPECT_EQ(TerminalColour(0xFBFB82, ColourDepth::k256), 228u);

@@ -222,7 +222,72 @@ TEST_F(EncodeCellsTest, TurnsTheHalfBlockToKeepThePensColours) {
   pen_.background = kBlue;
   std::vector<CellColours> next = {{kBlue, kRed}, {kRed, kRed}, {kBlue, kBlue}, {kRed, kBlue},
                                    {0, 0},        {0, 0},       {0, 0},         {0, 0}};
-  EXPECT_EQ(Encode(next), "\x1b[?2026h\x1b[2;3H\u2584\u2588 \u2580\x1b[?2026l");
+  EXPECT_EQ(Encode(next),
+            "\x1b[?2026h\x1b[2;3H\u2584\x1b[48;2;255;0;0m \x1b[48;2;0;0;255m \u2580\x1b[?2026l");
+}
+
+// Fonts draw the full block with seams between cells; a blank on its
+// background has none.
+TEST_F(EncodeCellsTest, AUniformCellIsABlankEvenInThePensForeground) {
+  pen_.foreground = kRed;
+  std::vector<CellColours> next = shown_;
+  next[0] = {kRed, kRed};
+  EXPECT_EQ(Encode(next), "\x1b[?2026h\x1b[2;3H\x1b[48;2;255;0;0m \x1b[?2026l");
+}
+
+TEST(EncodeFrameChangesTest, AFrameOfARunHasNoFullBlock) {
+  const TerminalView view = PlaceTerminalView(200, 60);
+  const TerminalPalette palette = ProgramPalette(ColourDepth::k256);
+  std::vector<CellColours> shown(view.columns * view.rows, kUnknownCell);
+  std::vector<CellColours> next(shown.size());
+  AutomatonRun run;
+  TerminalPen pen;
+  for (int frame = 0; frame < 3; ++frame) {
+    CellsFromFrame(run.Next(), palette, view, next);
+    std::string out;
+    EncodeFrameChanges(shown, next, view, 200, ColourDepth::k256, pen, out);
+    EXPECT_EQ(out.find("\u2588"), std::string::npos);
+    shown.swap(next);
+  }
+}
+
+// One pixel a cell (no UTF-8): nothing but blanks on their colours.
+TEST(EncodeFrameChangesTest, OnePixelACellIsAllBlanks) {
+  const TerminalView view = PlaceTerminalView(200, 120, 1);
+  const TerminalPalette palette = ProgramPalette(ColourDepth::k256);
+  std::vector<CellColours> shown(view.columns * view.rows, kUnknownCell);
+  std::vector<CellColours> next(shown.size());
+  AutomatonRun run;
+  CellsFromFrame(run.Next(), palette, view, next);
+  TerminalPen pen;
+  std::string out;
+  EncodeFrameChanges(shown, next, view, 200, ColourDepth::k256, pen, out);
+  for (const char c : out) ASSERT_TRUE(c == 0x1b || (c >= 0x20 && c < 0x7f)) << int(c);
+  EXPECT_EQ(pen.foreground, kUnknownColour) << "a foreground colour was sent";
+}
+
+TEST(WholeUnitEndTest, NeverInsideACharacterOrSequence) {
+  const std::string out = "\x1b[2;3Hab\u2580\x1b[38;5;196m \x1b[?2026l";
+  struct Case {
+    std::size_t cut;
+    std::size_t end;
+  };
+  const std::size_t glyph = out.find("\u2580");
+  const std::size_t colour = out.find("\x1b[38");
+  const std::size_t last = out.find("\x1b[?");
+  const Case cases[] = {
+      {0, 0},                     // nothing sent: nothing to finish
+      {1, 6},                     // inside the cursor move: to its end
+      {5, 6},                     // at its final byte
+      {6, 6},                     // just after it
+      {7, 7},                     // between two letters
+      {glyph + 1, glyph + 3},     // inside the half block
+      {glyph + 3, glyph + 3},     // after it
+      {colour + 4, colour + 11},  // inside the colour
+      {last + 2, out.size()},     // inside the last sequence
+      {out.size(), out.size()},   // all of it
+  };
+  for (const Case& c : cases) EXPECT_EQ(WholeUnitEnd(out, c.cut), c.end) << "cut at " << c.cut;
 }
 
 TEST_F(EncodeCellsTest, ABlankNeedsOnlyTheBackground) {

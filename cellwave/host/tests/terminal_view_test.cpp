@@ -77,5 +77,24 @@ TEST(CellsFromFrameTest, PairsEachPixelWithTheOneBelow) {
   }
 }
 
+TEST(CellsFromFrameTest, OnePixelACellWithoutHalfBlocks) {
+  std::array<std::uint8_t, kFrameBytes> frame{};
+  for (int i = 0; i < kFrameBytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  TerminalPalette palette{};
+  for (int i = 0; i < 256; ++i) palette[i] = 0x010000u * static_cast<std::uint32_t>(i) + 5;
+  const TerminalView view = PlaceTerminalView(200, 120, 1);
+  EXPECT_EQ(view, (TerminalView{60, 40, 200, 120, 0, 0, 1}));
+  std::vector<CellColours> cells(view.columns * view.rows);
+  CellsFromFrame(frame, palette, view, cells);
+  for (int row = 0; row < view.rows; ++row) {
+    for (int column = 0; column < view.columns; ++column) {
+      const std::uint32_t pixel =
+          palette[frame[(view.pictureRow + row) * 320 + view.pictureColumn + column]];
+      ASSERT_EQ(cells[row * view.columns + column], (CellColours{pixel, pixel}))
+          << row << ", " << column;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cellwave

@@ -77,8 +77,9 @@ class Session {
   // SIGINTs since the last call (with interruptIsBreak).
   int TakeInterrupts();
 
-  // Bytes written on every way out after the standard ones (a cursor
-  // position, a clearing); at most a few dozen.
+  // Bytes written on every way out, in the default colours and before the
+  // normal screen comes back (a cursor position, a clearing); at most a few
+  // dozen.
   void SetLeaveExtra(std::string_view bytes);
 
  private:
