@@ -9,36 +9,39 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from checklist import Checklist  # noqa: E402
-from job_shell import JobShell, alive  # noqa: E402
+from job_shell import JobShell, alive, wait_until  # noqa: E402
 from pane_capture import colour_sequences, parse_capture  # noqa: E402
+from program_pane import ProgramPane  # noqa: E402
 from programs import CELLWAVE, PROGRAMS, TUNEPLAY, VERSEMILL  # noqa: E402
 
 check = Checklist()
 
 
 def run(program, settings, look):
-    """Starts the program with these settings, lets it draw, hands what it
-    wrote and the pane to `look`, then ends it with its end key."""
-    with JobShell(80, 25, prefix="capabilities-") as shell:
-        output = shell.path("output")
-        shell.server.pipe_output(output)
-        shell.start(program.command(**settings))
+    """Starts the program with these settings (in a quiet pane: it may end at
+    once), lets it draw, hands the pane and what was written to `look`,
+    then ends it with its end key."""
+    with ProgramPane(program.command(**settings), prefix="capabilities-", go=False) as pane:
+        output = pane.path("output")
+        pane.server.pipe_output(output)
+        pane.go()
+        pid = pane.pid()
         time.sleep(1.5)
-        shell.server.stop_pipe()
+        pane.server.stop_pipe()
         with open(output, "rb") as f:
             written = f.read()
-        look(shell, written)
-        if alive(shell.pid):
-            shell.server.keys(program.end_key)
-            shell.gone(5)
-        if alive(shell.pid):
-            os.kill(shell.pid, 9)
+        look(pane, pid, written)
+        if alive(pid):
+            pane.server.keys(program.end_key)
+            wait_until(lambda: not alive(pid), 5)
+        if alive(pid):
+            os.kill(pid, 9)
 
 
 def no_colour(program):
-    def look(shell, written):
-        ended_with_message = not alive(shell.pid) and any(
-            row.startswith(program.name + ": ") for row in shell.server.text())
+    def look(pane, pid, written):
+        ended_with_message = not alive(pid) and any(
+            row.startswith(program.name + ": ") for row in pane.server.text())
         sequences = colour_sequences(written)
         check(not sequences or ended_with_message,
               f"{program.name}, TERM=dumb: no colour sequences ({sequences[:3]}) "
@@ -47,25 +50,24 @@ def no_colour(program):
 
 
 def ascii_only(program, more):
-    def look(shell, written):
-        started = written.find(program.name.encode())
-        foreign = sorted({b for b in written[started:] if b >= 0x80})
+    def look(pane, pid, written):
+        foreign = sorted({b for b in written if b >= 0x80})
         check(not foreign, f"{program.name}, LANG=C: only ASCII written "
               f"(found {[hex(b) for b in foreign[:5]]})")
-        more(shell)
+        more(pane)
     run(program, {"LANG": "C", "LC_ALL": "C"}, look)
 
 
-def cellwave_field_shows(shell):
-    rows = parse_capture(shell.server.capture(), 80)
+def cellwave_field_shows(pane):
+    rows = parse_capture(pane.server.capture(), 80)
     lit = sum(1 for row in rows for cell in row if cell.bg not in (None, ("ansi", 0), ("ansi", 16),
                                                                     ("rgb", 0)))
     check(lit > 20, f"cellwave, LANG=C: its field still shows ({lit} cells lit)")
 
 
 def text_shows(name, text):
-    def look(shell):
-        check(any(text in row for row in shell.server.text()),
+    def look(pane):
+        check(any(text in row for row in pane.server.text()),
               f"{name}, LANG=C: {text!r} on the screen")
     return look
 
