@@ -14,6 +14,7 @@ from pane_capture import colour_sequences, parse_capture  # noqa: E402
 from program_pane import ProgramPane  # noqa: E402
 from programs import CELLWAVE, PROGRAMS, TUNEPLAY, VERSEMILL  # noqa: E402
 
+# The script's checks, printed as made and counted for its exit status.
 check = Checklist()
 
 

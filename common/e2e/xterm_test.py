@@ -29,6 +29,7 @@ FIXTURE = os.path.join(SOURCE_DIR, "versemill", "host", "e2e", "fixtures", "haik
 CELL_WIDTH, CELL_HEIGHT, MARGIN = 6, 13, 3
 XTERM_GREY, BLACK = (229, 229, 229), (0, 0, 0)
 
+# The script's checks, printed as made and counted for its exit status.
 check = Checklist()
 
 

@@ -29,6 +29,7 @@ ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="none-s
 # One play of the shipped song, in units of one tick / 55.
 SONG_SECONDS = 11742 * (65536 / 1193182) / 55
 
+# The script's checks, printed as made and counted for its exit status.
 check = Checklist()
 
 
