@@ -200,7 +200,7 @@ std::string LeaveBytes(const SessionModes& modes, const Capabilities& capabiliti
   // clearing clears the picture, not the shell's screen.
   bytes = "\x18\x1b[0m";
   bytes += extra;
-  if (modes.hideCursor) bytes += "\x1b[?25h";
+  bytes += "\x1b[?25h";  // also where a program hid it only while drawing
   bytes += kMetaBack;
   if (modes.alternateScreen && capabilities.alternateScreen) bytes += "\x1b[?1049l";
   return bytes;

@@ -46,12 +46,18 @@ void AppendBackground(std::string& out, std::uint8_t colour, ColourMode mode) {
 
 }  // namespace
 
-ColourMode ChooseColourMode(const char* colorterm, int terminalColours) {
-  if (colorterm != nullptr) {
-    const std::string_view value = colorterm;
-    if (value == "truecolor" || value == "24bit") return ColourMode::kTrueColour;
+ColourMode ColourModeFor(terminal::ColourDepth depth) {
+  switch (depth) {
+    case terminal::ColourDepth::kTrueColour:
+      return ColourMode::kTrueColour;
+    case terminal::ColourDepth::k256:
+    case terminal::ColourDepth::k16:
+      return ColourMode::kAnsi16;
+    case terminal::ColourDepth::k8:
+    case terminal::ColourDepth::kNone:
+      break;
   }
-  return terminalColours >= 16 ? ColourMode::kAnsi16 : ColourMode::kAnsi8;
+  return ColourMode::kAnsi8;
 }
 
 void AppendAttributeChange(std::string& out, std::optional<std::uint8_t> from, std::uint8_t to,

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/terminal_capabilities.h"
+
 namespace versemill::host {
 
 // How the terminal is told the PC's colours.
@@ -23,10 +25,10 @@ inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
 // PC colour 0-7 to ANSI colour 0-7 (the PC has blue at 1, ANSI red).
 inline constexpr std::array<std::uint8_t, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The mode for a terminal: 24-bit when COLORTERM says "truecolor" or
-// "24bit"; otherwise 16 colours when the terminal has at least 16 (terminfo's
-// "colors"), else 8 colours with bold (also when the count is unknown).
-ColourMode ChooseColourMode(const char* colorterm, int terminalColours);
+// The mode for a terminal's colour depth: 24-bit as it is; 16 colours when it
+// has at least 16; else 8 colours with bold (also for a terminal that tells
+// no colours at all: it ignores the codes).
+ColourMode ColourModeFor(terminal::ColourDepth depth);
 
 // Appends the SGR sequence (ESC [ ... m) that changes the terminal's drawing
 // attribute from `from` to `to`: only the parts that differ (foreground,

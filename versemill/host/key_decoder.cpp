@@ -379,9 +379,8 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyEvent>& out) {
       if (--utf8Remaining_ == 0) {
         const char32_t codePoint = codePoint_;
         Reset();
-        if (codePoint >= 0x80) {
-          if (auto character = cp437::FromCodePoint(codePoint)) out.push_back(Key(*character, 0));
-        }
+        // Without a code page 437 glyph still a key press: character 0.
+        if (codePoint >= 0x80) out.push_back(Key(cp437::FromCodePoint(codePoint).value_or(0), 0));
       }
       return;
   }

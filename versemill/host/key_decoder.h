@@ -28,7 +28,7 @@ struct KeyEvent {
 // Shift/Ctrl+cursor) and the Linux console's F1-F5 (ESC [ [ A-E). Esc in
 // front of a key is Alt. DEL (7Fh), which terminals send for Backspace,
 // becomes 8. With utf8, multi-byte characters become their code page 437
-// code when there is one (others are dropped); without, bytes from 80h on are
+// code when there is one (others are character 0, still a key); without, bytes from 80h on are
 // passed as they are. Unknown sequences are swallowed.
 //
 // The decoder has no clock: when a sequence has begun (Pending()) and nothing

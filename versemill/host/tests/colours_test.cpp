@@ -54,15 +54,13 @@ std::uint8_t AttributeShown(const TerminalModel::Rendition& r, ColourMode mode) 
   return static_cast<std::uint8_t>(foreground | (background << 4) | (r.blink ? 0x80 : 0));
 }
 
-TEST(HostColourMode, ComesFromColortermThenTheColourCount) {
-  EXPECT_EQ(ChooseColourMode("truecolor", 8), ColourMode::kTrueColour);
-  EXPECT_EQ(ChooseColourMode("24bit", -1), ColourMode::kTrueColour);
-  EXPECT_EQ(ChooseColourMode(nullptr, 256), ColourMode::kAnsi16);
-  EXPECT_EQ(ChooseColourMode("", 16), ColourMode::kAnsi16);
-  EXPECT_EQ(ChooseColourMode("yes", 88), ColourMode::kAnsi16);
-  EXPECT_EQ(ChooseColourMode(nullptr, 15), ColourMode::kAnsi8);
-  EXPECT_EQ(ChooseColourMode(nullptr, 8), ColourMode::kAnsi8);
-  EXPECT_EQ(ChooseColourMode(nullptr, -1), ColourMode::kAnsi8);  // unknown or monochrome
+TEST(HostColourMode, ComesFromTheTerminalsDepth) {
+  using terminal::ColourDepth;
+  EXPECT_EQ(ColourModeFor(ColourDepth::kTrueColour), ColourMode::kTrueColour);
+  EXPECT_EQ(ColourModeFor(ColourDepth::k256), ColourMode::kAnsi16);
+  EXPECT_EQ(ColourModeFor(ColourDepth::k16), ColourMode::kAnsi16);
+  EXPECT_EQ(ColourModeFor(ColourDepth::k8), ColourMode::kAnsi8);
+  EXPECT_EQ(ColourModeFor(ColourDepth::kNone), ColourMode::kAnsi8);
 }
 
 TEST(HostSgr, FullSequencesInEachMode) {

@@ -176,7 +176,8 @@ const std::vector<Case>& Cases() {
       {"e acute", "\xc3\xa9", false, {{0x82, 0}}},
       {"pound sign", "\xc2\xa3", false, {{0x9C, 0}}},
       {"light shade", "\xe2\x96\x91", false, {{0xB0, 0}}},
-      {"no code page 437 glyph: dropped", "\xe2\x82\xac", false, {}},
+      {"no code page 437 glyph: character 0, still a key", "\xe2\x82\xac", false, {{0, 0}}},
+      {"o slash, xterm's Alt-x without meta-sends-escape", "\xc3\xb8", false, {{0, 0}}},
       {"broken UTF-8 dropped",
        "\xc3"
        "a",
@@ -205,6 +206,146 @@ TEST(HostKeyDecoder, Table) {
       EXPECT_EQ(events[i].key.scanCode, c.keys[i].scanCode) << c.what << " key " << i;
     }
   }
+}
+
+// The PC's codes of every key without a character, from its key code list:
+// alone, with Shift, with Ctrl, with Alt. A terminal reports each with
+// xterm's modifier parameter 2-16 (1 + Shift 1, Alt 2, Ctrl 4, Meta 8); with
+// several held the PC has one code: Ctrl's, else Alt's (Meta counts as Alt),
+// else Shift's.
+struct NamedKeyCodes {
+  const char* name;
+  std::string prefix;  // the sequence up to the modifier parameter
+  char final;
+  int plain, shift, ctrl, alt;
+};
+
+const std::vector<NamedKeyCodes>& NamedKeys() {
+  static const std::vector<NamedKeyCodes> keys = {
+      {"Home", "\x1b[1", 'H', 0x47, 0x47, 0x77, 0x97},
+      {"Up", "\x1b[1", 'A', 0x48, 0x48, 0x8D, 0x98},
+      {"PgUp", "\x1b[5", '~', 0x49, 0x49, 0x84, 0x99},
+      {"Left", "\x1b[1", 'D', 0x4B, 0x4B, 0x73, 0x9B},
+      {"Right", "\x1b[1", 'C', 0x4D, 0x4D, 0x74, 0x9D},
+      {"End", "\x1b[1", 'F', 0x4F, 0x4F, 0x75, 0x9F},
+      {"Down", "\x1b[1", 'B', 0x50, 0x50, 0x91, 0xA0},
+      {"PgDn", "\x1b[6", '~', 0x51, 0x51, 0x76, 0xA1},
+      {"Ins", "\x1b[2", '~', 0x52, 0x52, 0x92, 0xA2},
+      {"Del", "\x1b[3", '~', 0x53, 0x53, 0x93, 0xA3},
+      {"F1", "\x1b[1", 'P', 0x3B, 0x54, 0x5E, 0x68},
+      {"F2", "\x1b[1", 'Q', 0x3C, 0x55, 0x5F, 0x69},
+      {"F3", "\x1b[1", 'R', 0x3D, 0x56, 0x60, 0x6A},
+      {"F4", "\x1b[1", 'S', 0x3E, 0x57, 0x61, 0x6B},
+      {"F5", "\x1b[15", '~', 0x3F, 0x58, 0x62, 0x6C},
+      {"F6", "\x1b[17", '~', 0x40, 0x59, 0x63, 0x6D},
+      {"F7", "\x1b[18", '~', 0x41, 0x5A, 0x64, 0x6E},
+      {"F8", "\x1b[19", '~', 0x42, 0x5B, 0x65, 0x6F},
+      {"F9", "\x1b[20", '~', 0x43, 0x5C, 0x66, 0x70},
+      {"F10", "\x1b[21", '~', 0x44, 0x5D, 0x67, 0x71},
+      {"F11", "\x1b[23", '~', 0x85, 0x87, 0x89, 0x8B},
+      {"F12", "\x1b[24", '~', 0x86, 0x88, 0x8A, 0x8C},
+  };
+  return keys;
+}
+
+std::vector<KeyEvent> Decode(const std::string& bytes) {
+  KeyDecoder decoder(true);
+  std::vector<KeyEvent> events;
+  decoder.Feed(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size()),
+               events);
+  if (decoder.Pending()) decoder.Timeout(events);
+  return events;
+}
+
+// Esc in front of a key: Alt. (Appended, not added: GCC 12 warns falsely on
+// a literal plus a string here.)
+std::string WithEsc(const std::string& key) {
+  std::string bytes = "\x1b";
+  bytes += key;
+  return bytes;
+}
+
+std::string Named(std::string name, const std::string& more) {
+  name += more;
+  return name;
+}
+
+void ExpectKey(const std::string& bytes, int character, int scanCode, const std::string& what) {
+  const std::vector<KeyEvent> events = Decode(bytes);
+  ASSERT_EQ(events.size(), 1u) << what;
+  EXPECT_FALSE(events[0].isBreak) << what;
+  EXPECT_EQ(events[0].key.character, character) << what;
+  EXPECT_EQ(events[0].key.scanCode, scanCode) << what;
+}
+
+TEST(HostKeyDecoder, EveryNamedKeyWithEveryModifier) {
+  for (const NamedKeyCodes& key : NamedKeys()) {
+    ExpectKey(key.prefix + key.final, 0, key.plain, key.name);
+    for (int parameter = 2; parameter <= 16; ++parameter) {
+      const int bits = parameter - 1;
+      const int expected = (bits & 4) ? key.ctrl : (bits & 10) ? key.alt : key.shift;
+      std::string sequence = key.prefix;
+      sequence += ';';
+      sequence += std::to_string(parameter);
+      sequence += key.final;
+      const std::string what = Named(key.name, Named(" ;", std::to_string(parameter)));
+      ExpectKey(sequence, 0, expected, what);
+      // Alt as an Esc in front (rxvt, or a terminal's meta-sends-escape).
+      if (!(bits & 4)) {
+        ExpectKey(WithEsc(sequence), 0, key.alt, Named("Esc ", what));
+      }
+    }
+  }
+}
+
+TEST(HostKeyDecoder, EveryCharacterKeyAloneWithCtrlAndWithAlt) {
+  // The US keyboard's character keys: the character, its shifted one, and
+  // the PC's scan code.
+  struct CharacterKey {
+    char plain;
+    char shifted;
+    int scanCode;
+  };
+  const std::vector<CharacterKey> keys = {
+      {'1', '!', 0x02}, {'2', '@', 0x03},  {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
+      {'6', '^', 0x07}, {'7', '&', 0x08},  {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
+      {'-', '_', 0x0C}, {'=', '+', 0x0D},  {'q', 'Q', 0x10}, {'w', 'W', 0x11}, {'e', 'E', 0x12},
+      {'r', 'R', 0x13}, {'t', 'T', 0x14},  {'y', 'Y', 0x15}, {'u', 'U', 0x16}, {'i', 'I', 0x17},
+      {'o', 'O', 0x18}, {'p', 'P', 0x19},  {'[', '{', 0x1A}, {']', '}', 0x1B}, {'a', 'A', 0x1E},
+      {'s', 'S', 0x1F}, {'d', 'D', 0x20},  {'f', 'F', 0x21}, {'g', 'G', 0x22}, {'h', 'H', 0x23},
+      {'j', 'J', 0x24}, {'k', 'K', 0x25},  {'l', 'L', 0x26}, {';', ':', 0x27}, {'\'', '"', 0x28},
+      {'`', '~', 0x29}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
+      {'v', 'V', 0x2F}, {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
+      {'.', '>', 0x34}, {'/', '?', 0x35},
+  };
+  // Alt on the digit row has codes of its own: Alt+1 78h ... Alt+= 83h.
+  const std::string digitRow = "1234567890-=";
+  for (const CharacterKey& key : keys) {
+    const std::string name(1, key.plain);
+    ExpectKey(std::string(1, key.plain), key.plain, key.scanCode, name);
+    ExpectKey(std::string(1, key.shifted), key.shifted, key.scanCode, Named("Shift ", name));
+    const std::size_t onDigitRow = digitRow.find(key.plain);
+    const int alt =
+        onDigitRow == std::string::npos ? key.scanCode : 0x78 + static_cast<int>(onDigitRow);
+    ExpectKey(WithEsc(std::string(1, key.plain)), 0, alt, Named("Alt ", name));
+    ExpectKey(WithEsc(std::string(1, key.shifted)), 0, alt, Named("Alt Shift ", name));
+    if (key.plain >= 'a' && key.plain <= 'z' && key.plain != 'c') {
+      // Ctrl with a letter: 1-26, except where the terminal's byte is a key
+      // of its own (Ctrl-H Backspace, Ctrl-I Tab, Ctrl-J Ctrl+Enter, Ctrl-M
+      // Enter); Ctrl-C is the break.
+      const int code = key.plain - 'a' + 1;
+      int character = code;
+      int scanCode = key.scanCode;
+      if (key.plain == 'h') scanCode = 0x0E, character = 8;
+      if (key.plain == 'i') scanCode = 0x0F;
+      if (key.plain == 'j' || key.plain == 'm') scanCode = 0x1C;
+      ExpectKey(std::string(1, static_cast<char>(code)), character, scanCode, Named("Ctrl ", name));
+    }
+  }
+  const std::vector<KeyEvent> ctrlC = Decode("\x03");
+  ASSERT_EQ(ctrlC.size(), 1u);
+  EXPECT_TRUE(ctrlC[0].isBreak);
 }
 
 TEST(HostKeyDecoder, EscWaitsOnlyForWhatMayFollow) {
