@@ -68,10 +68,11 @@ def _apply(numbers, style):
     return (fg, bg, bold, blink, reverse)
 
 
-def parse_capture(text, width=None):
+def parse_capture(text, width=None, height=None):
     """Rows of Cells; the style carries over from line to line, as tmux
     writes it. With a width, short rows are filled up with blanks in the
-    style at their end."""
+    style at their end; with a height, the blank rows tmux leaves out at the
+    bottom are put back."""
     style = PLAIN
     rows = []
     for line in text.rstrip("\n").split("\n"):
@@ -92,6 +93,8 @@ def parse_capture(text, width=None):
         if width is not None:
             cells += [Cell(" ", style) for _ in range(width - len(cells))]
         rows.append(cells)
+    while height is not None and len(rows) < height:
+        rows.append([Cell(" ", style) for _ in range(width or 0)])
     return rows
 
 

@@ -13,6 +13,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "common", "e2e"))
 
+import vm_model  # noqa: E402
 from frozen_clock import frozen_clock_env  # noqa: E402
 from job_shell import JobShell  # noqa: E402
 from pane_capture import parse_capture  # noqa: E402
@@ -38,6 +39,8 @@ def look_of(attribute, mode):
     """How tmux holds a PC attribute that versemill sent in a colour mode:
     (foreground, background, bold, blink), colours as ("rgb", 0xRRGGBB) or
     ("ansi", n)."""
+    if attribute == vm_model.TERMINAL_DEFAULT:
+        return (None, None, False, False)
     fg, bg, blink = attribute & 15, (attribute >> 4) & 7, bool(attribute & 0x80)
     if mode == "truecolour":
         return (("rgb", VGA[fg]), ("rgb", VGA[bg]), False, blink)
@@ -129,7 +132,7 @@ class Pane:
 
     # --- reading back ---
     def capture(self):
-        return parse_capture(self.runner.capture(), self.width)[:self.height]
+        return parse_capture(self.runner.capture(), self.width, self.height)[:self.height]
 
     def text_rows(self):
         return ["".join(cell.char for cell in row) for row in self.capture()]
@@ -196,7 +199,7 @@ def screen_differences(rows, cursor, expected, mode, expected_cursor=None):
                 problems.append(f"row {r} column {c}: {cell.char!r} instead of {want_char!r}")
             elif cell.look() != look_of(attribute, mode):
                 problems.append(f"row {r} column {c}: colours {cell.look()} instead of "
-                                f"{look_of(attribute, mode)} (attribute {attribute:02X}h)")
+                                f"{look_of(attribute, mode)} (attribute {attribute & 0xFF:02X}h)")
             if len(problems) > 10:
                 return problems
     want_cursor = expected_cursor or (expected.column, expected.row)
