@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -27,8 +26,7 @@ constexpr int kCutFrameWaitMs = 200;
 constexpr std::string_view kClearPicture = "\x1b[?2026l\x1b[H\x1b[2J";
 
 std::string TooFewColours(const terminal::Capabilities& capabilities) {
-  const char* term = std::getenv("TERM");
-  return "the terminal (TERM=" + std::string(term == nullptr ? "" : term) + ") shows " +
+  return "the terminal (" + terminal::TermInMessages() + ") shows " +
          std::string(terminal::DepthName(capabilities.depth)) +
          " colours; the picture needs 256 or 24-bit colour";
 }

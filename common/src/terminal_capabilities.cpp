@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 namespace terminal {
 namespace {
 
@@ -33,6 +35,11 @@ Capabilities DecideCapabilities(const CapabilityFacts& facts) {
   else if (facts.terminfoColours >= 8)
     result.depth = ColourDepth::k8;
   return result;
+}
+
+std::string TermInMessages() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr ? "TERM unset" : "TERM=" + std::string(term);
 }
 
 std::string_view DepthName(ColourDepth depth) {

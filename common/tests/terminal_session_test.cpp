@@ -173,88 +173,174 @@ TEST(TerminalSession, InterruptAsBreakIsCountedNotEnding) {
   EXPECT_EQ(EndingSignal(child), SIGTERM);
 }
 
-// A stop needs a process group that is not orphaned: the child leads the
-// session and runs the program in a group of its own, in the foreground.
-TEST(TerminalSession, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios original{};
-  tcgetattr(slave, &original);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t leader = fork();
-  if (leader == 0) {
+// Job control as a shell does it: the child leads the session and runs the
+// program in a process group of its own (a stop needs a group that is not
+// orphaned), takes the terminal back when it stops, and on the test's word
+// continues it in the foreground (fg) or the background (bg) or sends it
+// SIGTERM. It reports the program's state after each.
+class JobShell {
+ public:
+  enum State { kRunning = 1, kStopped = 2, kEnded = 3 };
+
+  JobShell() {
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave_, &original_);
+    int commands[2];
+    int reports[2];
+    EXPECT_EQ(pipe(commands), 0);
+    EXPECT_EQ(pipe(reports), 0);
+    leader_ = fork();
+    if (leader_ == 0) {
+      close(commands[1]);
+      close(reports[0]);
+      Lead(commands[0], reports[1]);
+    }
+    close(commands[0]);
+    close(reports[1]);
+    commands_ = commands[1];
+    reports_ = reports[0];
+    EXPECT_EQ(Report(), kRunning);
+  }
+  ~JobShell() {
+    close(commands_);
+    close(reports_);
+    waitpid(leader_, nullptr, 0);
+    close(master_);
+    close(slave_);
+  }
+
+  // 's' SIGTSTP, 'f' fg, 'b' bg, 't' SIGTERM; the state afterwards.
+  int Do(char command) {
+    EXPECT_EQ(write(commands_, &command, 1), 1);
+    return Report();
+  }
+  int EndingSignal() {
+    int signal = 0;
+    EXPECT_EQ(read(reports_, &signal, sizeof signal), static_cast<ssize_t>(sizeof signal));
+    return signal;
+  }
+  bool InProgramModes() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return !SameSettings(now, original_);
+  }
+  // The program's modes come back from its own handler, a moment after.
+  bool BecomesProgramModes() const {
+    for (int i = 0; i < 200 && !InProgramModes(); ++i) usleep(10'000);
+    return InProgramModes();
+  }
+
+ private:
+  int Report() {
+    int state = 0;
+    EXPECT_EQ(read(reports_, &state, sizeof state), static_cast<ssize_t>(sizeof state));
+    return state;
+  }
+
+  [[noreturn]] void Lead(int commands, int reports) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    signal(SIGTTOU, SIG_IGN);
+    ioctl(slave_, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);  // a shell takes the terminal back from the background
+    int ready[2];
+    if (pipe(ready) != 0) _exit(98);
     const pid_t program = fork();
     if (program == 0) {
       setpgid(0, 0);
-      tcsetpgrp(slave, getpid());
+      tcsetpgrp(slave_, getpid());
       signal(SIGTTOU, SIG_DFL);
       std::string problem;
       auto session = Session::Open(-1, SessionModes{}, Xterm(), problem);
       if (!session) _exit(99);
       session->Enter();
-      const pid_t self = getpid();
-      [[maybe_unused]] ssize_t said = write(report[1], &self, sizeof self);
+      [[maybe_unused]] const ssize_t said = write(ready[1], "r", 1);
       for (;;) pause();
     }
     setpgid(program, program);
-    // Tells the test each change of the program's state, and how it ended.
-    for (;;) {
+    char byte;
+    [[maybe_unused]] ssize_t got = read(ready[0], &byte, 1);
+    auto report = [&](int value) {
+      [[maybe_unused]] const ssize_t said = write(reports, &value, sizeof value);
+    };
+    report(kRunning);
+    bool stopped = false;
+    while (read(commands, &byte, 1) == 1) {
+      if (byte == 'f') tcsetpgrp(slave_, program);
+      if (byte == 's') kill(program, SIGTSTP);
+      if (byte == 'f' || byte == 'b') kill(program, SIGCONT);
+      if (byte == 't') kill(program, SIGTERM);
+      // A stop is waited for; a continue or SIGTERM gets a moment, and a
+      // running program given SIGTERM must end.
       int status = 0;
-      if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program) _exit(0);
-      const int what = WIFSTOPPED(status) ? 1 : WIFCONTINUED(status) ? 2 : 3;
-      [[maybe_unused]] ssize_t said = write(report[1], &what, sizeof what);
-      if (what == 2) tcsetpgrp(slave, program);  // as a shell's fg does
-      if (what == 3) {
-        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-        said = write(report[1], &signal, sizeof signal);
+      pid_t seen = 0;
+      if (byte == 's') {
+        seen = waitpid(program, &status, WUNTRACED);
+      } else {
+        usleep(100'000);
+        seen = waitpid(program, &status, WUNTRACED | WNOHANG);
+        if (seen == 0 && byte == 't' && !stopped) seen = waitpid(program, &status, WUNTRACED);
+      }
+      if (byte == 'f' || byte == 'b') stopped = false;
+      if (seen == program && WIFSTOPPED(status)) {
+        stopped = true;
+        tcsetpgrp(slave_, getpgrp());
+        report(kStopped);
+      } else if (seen == program) {
+        report(kEnded);
+        report(WIFSIGNALED(status) ? WTERMSIG(status) : -1);
         _exit(0);
+      } else {
+        report(stopped ? kStopped : kRunning);
       }
     }
+    kill(program, SIGKILL);
+    _exit(0);
   }
-  close(report[1]);
-  pid_t program = 0;
-  ASSERT_EQ(read(report[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
-  auto next = [&] {
-    int what = 0;
-    EXPECT_EQ(read(report[0], &what, sizeof what), static_cast<ssize_t>(sizeof what));
-    return what;
-  };
-  termios now{};
-  tcgetattr(slave, &now);
-  EXPECT_FALSE(SameSettings(now, original));
 
-  kill(program, SIGTSTP);
-  EXPECT_EQ(next(), 1);
-  tcgetattr(slave, &now);
-  EXPECT_TRUE(SameSettings(now, original)) << "stopped in the program's modes";
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  pid_t leader_ = -1;
+  int commands_ = -1;
+  int reports_ = -1;
+};
 
-  kill(program, SIGCONT);
-  EXPECT_EQ(next(), 2);
-  usleep(200'000);
-  tcgetattr(slave, &now);
-  EXPECT_FALSE(SameSettings(now, original)) << "continued without its modes";
+TEST(TerminalSession, StopGivesTheTerminalBackAndFgTakesItAgain) {
+  JobShell shell;
+  EXPECT_TRUE(shell.InProgramModes());
+  EXPECT_EQ(shell.Do('s'), JobShell::kStopped);
+  EXPECT_FALSE(shell.InProgramModes()) << "stopped in the program's modes";
+  EXPECT_EQ(shell.Do('f'), JobShell::kRunning);
+  EXPECT_TRUE(shell.BecomesProgramModes()) << "fg without the program's modes";
+  EXPECT_EQ(shell.Do('t'), JobShell::kEnded);
+  EXPECT_EQ(shell.EndingSignal(), SIGTERM);
+  EXPECT_FALSE(shell.InProgramModes());
+}
 
-  kill(program, SIGTSTP);
-  EXPECT_EQ(next(), 1);
-  kill(program, SIGTERM);  // stays pending while stopped
-  kill(program, SIGCONT);
-  int what = next();
-  if (what == 2) what = next();  // the continue may not be seen before the end
-  EXPECT_EQ(what, 3);
-  int signal = 0;
-  EXPECT_EQ(read(report[0], &signal, sizeof signal), static_cast<ssize_t>(sizeof signal));
-  EXPECT_EQ(signal, SIGTERM);
-  tcgetattr(slave, &now);
-  EXPECT_TRUE(SameSettings(now, original));
-  waitpid(leader, nullptr, 0);
-  close(report[0]);
-  close(master);
-  close(slave);
+// In the background the program must neither take the terminal nor stop
+// on it (SIGTTOU) when continued or ended.
+TEST(TerminalSession, InTheBackgroundItLeavesTheTerminalAloneAndStillEnds) {
+  JobShell shell;
+  EXPECT_EQ(shell.Do('s'), JobShell::kStopped);
+  EXPECT_EQ(shell.Do('b'), JobShell::kRunning) << "stopped again when continued in the background";
+  EXPECT_FALSE(shell.InProgramModes()) << "took the terminal from the background";
+  EXPECT_EQ(shell.Do('f'), JobShell::kRunning);
+  EXPECT_TRUE(shell.BecomesProgramModes()) << "fg after bg without the program's modes";
+  EXPECT_EQ(shell.Do('s'), JobShell::kStopped);
+  EXPECT_EQ(shell.Do('b'), JobShell::kRunning);
+  EXPECT_EQ(shell.Do('t'), JobShell::kEnded) << "SIGTERM in the background did not end it";
+  EXPECT_EQ(shell.EndingSignal(), SIGTERM);
+  EXPECT_FALSE(shell.InProgramModes());
+}
+
+// A stopped job gets SIGTERM (as dash's kill sends it, without SIGCONT): it
+// ends once continued, the terminal as it was.
+TEST(TerminalSession, StoppedThenTerminatedEndsWhenContinued) {
+  JobShell shell;
+  EXPECT_EQ(shell.Do('s'), JobShell::kStopped);
+  EXPECT_EQ(shell.Do('t'), JobShell::kStopped);
+  EXPECT_EQ(shell.Do('f'), JobShell::kEnded);
+  EXPECT_EQ(shell.EndingSignal(), SIGTERM);
+  EXPECT_FALSE(shell.InProgramModes());
 }
 
 }  // namespace

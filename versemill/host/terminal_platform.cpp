@@ -27,11 +27,6 @@ std::string SizeText(int columns, int rows, bool utf8) {
   return std::to_string(columns) + (utf8 ? " \u00d7 " : " x ") + std::to_string(rows);
 }
 
-std::string TermName() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr ? "unset" : "TERM=" + std::string(term);
-}
-
 }  // namespace
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::Start(std::string& message) {
@@ -44,7 +39,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Start(std::string& message) 
   const terminal::Capabilities capabilities = terminal::ProbeCapabilities(fd);
   const bool utf8 = capabilities.utf8;
   if (!capabilities.controlSequences) {
-    message = "versemill: the terminal (" + TermName() +
+    message = "versemill: the terminal (" + terminal::TermInMessages() +
               ") cannot show the screen: it takes no control sequences";
     close(fd);
     return nullptr;

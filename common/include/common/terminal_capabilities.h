@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace terminal {
@@ -37,6 +38,9 @@ Capabilities DecideCapabilities(const CapabilityFacts& facts);
 // on fd) and the decision from them. The locale must have been set
 // (setlocale(LC_CTYPE, "")) for the character set to be the user's.
 Capabilities ProbeCapabilities(int fd);
+
+// The terminal as messages name it: "TERM=xterm", or "TERM unset".
+std::string TermInMessages();
 
 // A name for the depth in messages: "24-bit", "256", "16", "8", "no".
 std::string_view DepthName(ColourDepth depth);
