@@ -37,6 +37,7 @@ def run(program, settings, look):
             wait_until(lambda: not alive(pid), 5)
         if alive(pid):
             os.kill(pid, 9)
+        pane.wait_status()  # the quiet script's last files are written
 
 
 def no_colour(program):

@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 
 class TmuxServer:
@@ -79,7 +80,13 @@ class TmuxServer:
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
             self.started = False
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # A pane's shell that was just writing a helper file can put it back
+        # while the folder is being removed: try again until it is gone.
+        deadline = time.monotonic() + 2
+        while os.path.exists(self.dir) and time.monotonic() < deadline:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            if os.path.exists(self.dir):
+                time.sleep(0.05)
 
     def __enter__(self):
         return self
