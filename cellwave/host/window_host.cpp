@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "letterbox.h"
+#include "window_keys.h"
 
 namespace cellwave {
 
@@ -107,7 +108,7 @@ void WindowHost::HandleEvents() {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
-  if (event.type == SDL_KEYDOWN) {
+  if (event.type == SDL_KEYDOWN && PutsKeyInQueue(event.key.keysym.sym)) {
     keys_.push_back(static_cast<std::uint16_t>(event.key.keysym.sym));
   } else if (event.type == SDL_QUIT) {
     keys_.push_back(0);

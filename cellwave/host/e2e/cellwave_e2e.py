@@ -1,27 +1,25 @@
 """What the end-to-end tests of cellwave share: the program, its palette
-worked out afresh from the colour table, a fixed start time, Xvfb with
-screenshots read from XWD files, tmux with its screen read back as cells."""
+worked out afresh from the colour table, a fixed start time, its window
+found on a display. Xvfb with screenshots, tmux with its screen read back
+as cells and the frozen clock come from common/e2e."""
 
-import contextlib
-import glob
 import os
-import re
-import struct
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "common", "e2e"))
+
+from frozen_clock import frozen_clock_env  # noqa: E402
+from xvfb_screen import Screenshot, xvfb  # noqa: E402, F401 (the tests take them from here)
 
 PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
 
 # A frozen wall clock makes the run the same every time: at noon the tick
 # count is 786,521, start value 89, whose seeds set off waves that fill the
-# field within a few seconds. libfaketime is preloaded directly: its wrapper
-# leaves a semaphore behind when killed, which can stop a later one.
-FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or
-                    ["libfaketime.so.1"])[0]
-FIXED_TIME_ENV = {"TZ": "UTC", "FAKETIME": "2026-01-01 12:00:00",
-                  "FAKETIME_DONT_FAKE_MONOTONIC": "1", "LD_PRELOAD": FAKETIME_LIBRARY}
+# field within a few seconds.
+FIXED_TIME_ENV = frozen_clock_env("2026-01-01 12:00:00")
 
 # The picture is 320 x 200 with the 160 x 100 field at columns 80-239, rows
 # 50-149; the field's outermost cells never light up.
@@ -105,28 +103,6 @@ def wait_for(predicate, timeout, what):
     fail("timed out waiting for " + what)
 
 
-# ---- Xvfb and screenshots ----
-
-@contextlib.contextmanager
-def xvfb():
-    """An Xvfb server on a display number it picks itself; yields ":N"."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        yield ":" + number
-    finally:
-        server.terminate()
-        server.wait(timeout=10)
-
-
 def find_window(display, timeout=15):
     def search():
         result = subprocess.run(
@@ -137,137 +113,9 @@ def find_window(display, timeout=15):
     return int(wait_for(search, timeout, "the cellwave window"))
 
 
-class Screenshot:
-    """A window's pixels from `xwd`, as (r, g, b) by position."""
-
-    def __init__(self, display, window):
-        data = subprocess.run(["xwd", "-silent", "-id", str(window)],
-                              env=dict(os.environ, DISPLAY=display),
-                              capture_output=True, check=True).stdout
-        fields = struct.unpack(">25I", data[:100])
-        header_size, _, pixmap_format, _, width, height = fields[:6]
-        byte_order, bits_per_pixel, bytes_per_line, visual_class = (
-            fields[7], fields[11], fields[12], fields[13])
-        masks = fields[14:17]
-        colours = fields[19]
-        check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected XWD layout")
-        # DirectColor maps each channel through the colour map; TrueColor
-        # takes it as it is.
-        colour_map = [struct.unpack(">IHHHBB", data[header_size + 12 * i:header_size + 12 * i + 12])
-                      for i in range(colours)]
-        shifts = [(m & -m).bit_length() - 1 for m in masks]
-        self.width, self.height = width, height
-        offset = header_size + 12 * colours
-        order = "<" if byte_order == 0 else ">"
-        self.rows = [struct.unpack_from(order + "%dI" % width, data, offset + y * bytes_per_line)
-                     for y in range(height)]
-        # A screenshot holds few distinct pixel values: each is turned into
-        # a colour once.
-        self.colour_of = {}
-        for word in set().union(*map(set, self.rows)):
-            channels = [(word & m) >> s for m, s in zip(masks, shifts)]
-            if visual_class == 5 and colour_map:
-                channels = [colour_map[c][1 + n] >> 8 for n, c in enumerate(channels)]
-            self.colour_of[word] = tuple(channels)
-
-    def pixel(self, x, y):
-        return self.colour_of[self.rows[y][x]]
-
-    def colours(self):
-        return set(self.colour_of.values())
-
-
-# ---- tmux ----
-
-class Tmux:
-    """A tmux server of the test's own, one detached session."""
-
-    def __init__(self, columns, rows, command, env):
-        self.socket = "cellwave-e2e-%d-%d" % (os.getpid(), int(time.monotonic() * 1000))
-        self.env = env
-        self.run("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
-                 command)
-
-    def run(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
-                              capture_output=True, text=True, check=True).stdout
-
-    def query(self, format_string):
-        return self.run("display-message", "-p", format_string).strip()
-
-    def capture(self):
-        return self.run("capture-pane", "-p", "-e", "-N")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
-                       capture_output=True)
-
-
-@contextlib.contextmanager
-def tmux(columns, rows, command, env):
-    session = Tmux(columns, rows, command, env)
-    try:
-        yield session
-    finally:
-        session.close()
-
-
-DEFAULT = "default"
-SGR = re.compile(r"\x1b\[([0-9;]*)m")
-
-
-def parse_capture(text):
-    """tmux's `capture-pane -e` output as rows of (glyph, foreground, background).
-    Colours are (r, g, b) tuples, 256-colour indexes or DEFAULT."""
-    rows = []
-    foreground = background = DEFAULT
-    for line in text.split("\n"):
-        cells = []
-        position = 0
-        while position < len(line):
-            match = SGR.match(line, position)
-            if match:
-                values = [int(v) if v else 0 for v in match.group(1).split(";")]
-                i = 0
-                while i < len(values):
-                    v = values[i]
-                    if v == 0:
-                        foreground = background = DEFAULT
-                    elif v in (39, 49):
-                        if v == 39:
-                            foreground = DEFAULT
-                        else:
-                            background = DEFAULT
-                    elif v in (38, 48) and values[i + 1] == 2:
-                        colour = tuple(values[i + 2:i + 5])
-                        i += 4
-                        if v == 38:
-                            foreground = colour
-                        else:
-                            background = colour
-                    elif v in (38, 48) and values[i + 1] == 5:
-                        colour = values[i + 2]
-                        i += 2
-                        if v == 38:
-                            foreground = colour
-                        else:
-                            background = colour
-                    elif 30 <= v <= 37 or 90 <= v <= 97:
-                        foreground = v
-                    elif 40 <= v <= 47 or 100 <= v <= 107:
-                        background = v
-                    i += 1
-                position = match.end()
-                continue
-            cells.append((line[position], foreground, background))
-            position += 1
-        rows.append(cells)
-    return rows
-
-
 def half_pixels(cell):
-    """The colours of a cell's upper and lower pixel."""
-    glyph, foreground, background = cell
+    """The colours of a cell's upper and lower pixel (a pane_capture.Cell)."""
+    glyph, foreground, background = cell.char, cell.fg, cell.bg
     if glyph == "\u2580":
         return foreground, background
     if glyph == "\u2584":
@@ -278,6 +126,3 @@ def half_pixels(cell):
         return background, background
     fail("unexpected glyph %r in the picture" % glyph)
 
-
-def temporary_directory():
-    return tempfile.TemporaryDirectory(prefix="cellwave-e2e-")

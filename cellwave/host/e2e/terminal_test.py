@@ -1,39 +1,25 @@
 """cellwave in a terminal (tmux, no display), as a person sees it: the field
 in half blocks where it belongs, black around it, only palette colours (RGB
-or their nearest of 256); at most 70 frames a second; a key ends it with exit
-code 0, and the terminal is left exactly as it was, also after SIGTERM,
-SIGINT and SIGHUP."""
+or their nearest of 256); at most 70 frames a second and no far fewer; a key
+ends it with exit code 0, nothing of the key is left over, and the terminal
+is left exactly as it was. (Signals, stops and the other ways out are in the
+table of common/e2e/ways_out_test.py.)"""
 
 import os
 import shlex
-import signal
 import time
 
 from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,
-                          PROGRAM, check, environment, half_pixels,
-                          nearest256, palette_rgb, parse_capture, temporary_directory, tmux,
-                          wait_for)
+                          PROGRAM, check, half_pixels, nearest256, palette_rgb, wait_for)
+from job_shell import JobShell  # found through the path cellwave_e2e sets
+from pane_capture import parse_capture
 
 COLUMNS, ROWS = 200, 60
 END_OF_FRAME = b"\x1b[?2026l"
-
-# The pane runs the program between two snapshots of the terminal settings,
-# then reads whatever input is left over and stays open to be looked at.
-PANE_SCRIPT = """
-stty -g > {dir}/before
-{command}
-echo $? > {dir}/exit
-stty -g > {dir}/after
-stty -icanon min 0 time 2; dd bs=64 count=1 2>/dev/null > {dir}/leftover
-stty "$(cat {dir}/before)"
-printf 'after\\n'
-exec sleep 600
-"""
-
-
-def start(directory, command, env, columns=COLUMNS, rows=ROWS):
-    script = PANE_SCRIPT.format(dir=directory, command=command)
-    return tmux(columns, rows, "sh -c " + shlex.quote(script), env)
+# Frames are paced at 70 a second and sent only when the terminal has taken
+# the one before; tmux takes 35 or more a second here even in 24-bit colour.
+# A pacer that waited ten times too long, or a frame a second, stays below.
+RATE_WINDOW, PACED_FLOOR = 0.5, 20
 
 
 def read(path):
@@ -41,26 +27,29 @@ def read(path):
         return f.read()
 
 
-def wait_until_running(session):
-    wait_for(lambda: session.query("#{alternate_on}") == "1", 10,
-             "the program to take the terminal")
+def frame_rates(session, stream, seconds=5.0):
+    """The frame rate over the whole time and the best over one window of
+    it. A busy machine can take the terminal's or the program's time slices
+    in some windows, but paced frames show in full in at least one."""
+    session.pipe_output(stream)
+    began = time.monotonic()
+    counts = []
+    while time.monotonic() - began < seconds:
+        time.sleep(RATE_WINDOW)
+        counts.append(read(stream).count(END_OF_FRAME) if os.path.exists(stream) else 0)
+    took = time.monotonic() - began
+    session.stop_pipe()
+    best = max(b - a for a, b in zip([0] + counts, counts)) / RATE_WINDOW
+    return counts[-1] / took, best
 
 
-def wait_until_ended(session, directory):
-    wait_for(lambda: os.path.exists(os.path.join(directory, "after")) and
-             "after" in session.capture(), 10, "the program to end")
-
-
-def check_restored(session, directory):
-    check(read(directory + "/before") == read(directory + "/after"),
+def check_restored(shell):
+    check(shell.file("stty.after") == shell.file("stty.before"),
           "terminal settings differ after the run")
-    check(session.query("#{alternate_on}") == "0", "still on the alternate screen")
-    check(session.query("#{cursor_flag}") == "1", "cursor still hidden")
-    rows = parse_capture(session.capture())
-    line = [row for row in rows if "".join(c[0] for c in row).startswith("after")]
-    check(line, "the shell's output after the run is missing")
-    check(all(fg == "default" and bg == "default" for _, fg, bg in line[0][:5]),
-          "colours not reset after the run: %r" % (line[0][:5],))
+    check(shell.server.query("#{alternate_on}") == "0", "still on the alternate screen")
+    check(shell.server.query("#{cursor_flag}") == "1", "cursor still hidden")
+    prompt = wait_for(shell.prompt_cells, 3, "the shell's prompt after the run")
+    check(all(cell.plain() for cell in prompt), "colours not reset after the run: %r" % prompt)
 
 
 def expected_lit(columns, rows):
@@ -101,74 +90,58 @@ def check_picture(columns, rows, colours, black, captures):
           (lit, expected))
 
 
+def rgb(colour):
+    return ("rgb", (colour[0] << 16) | (colour[1] << 8) | colour[2])
+
+
 def run_and_quit(colorterm, display=None, columns=COLUMNS, rows=ROWS):
     palette = palette_rgb()
     if colorterm:
-        colours, black = set(palette), (0, 0, 0)
+        colours, black = {rgb(c) for c in palette}, rgb((0, 0, 0))
     else:
-        colours, black = {nearest256(rgb) for rgb in palette}, nearest256((0, 0, 0))
-    with temporary_directory() as directory:
-        env = environment(COLORTERM=colorterm, DISPLAY=display)
-        # The frozen clock for the program only, not for tmux.
-        command = "env %s %s" % (" ".join("%s=%s" % (k, shlex.quote(v))
-                                          for k, v in FIXED_TIME_ENV.items()),
-                                 shlex.quote(PROGRAM))
-        with start(directory, command, env, columns, rows) as session:
-            wait_until_running(session)
-            time.sleep(3)  # the waves spread to the field's edges
-            captures = []
-            for _ in range(3):
-                captures.append(session.capture())
-                time.sleep(0.3)
-            check_picture(columns, rows, colours, black, captures)
+        colours = {("ansi", nearest256(c)) for c in palette}
+        black = ("ansi", nearest256((0, 0, 0)))
+    env = {"COLORTERM": colorterm, "DISPLAY": display}
+    # The frozen clock for the program only, not for tmux or the shell.
+    command = "env %s %s" % (" ".join("%s=%s" % (k, shlex.quote(v))
+                                      for k, v in FIXED_TIME_ENV.items()),
+                             shlex.quote(PROGRAM))
+    with JobShell(columns, rows, env=env, prefix="cellwave-e2e-") as shell:
+        shell.start(command)
+        wait_for(lambda: shell.server.query("#{alternate_on}") == "1", 10,
+                 "the program to take the terminal")
+        time.sleep(3)  # the waves spread to the field's edges
+        captures = []
+        for _ in range(3):
+            captures.append(shell.server.capture())
+            time.sleep(0.3)
+        check_picture(columns, rows, colours, black, captures)
 
-            stream = os.path.join(directory, "stream")
-            session.run("pipe-pane", "-o", "cat > " + shlex.quote(stream))
-            time.sleep(5)
-            session.run("pipe-pane")
-            frames = read(stream).count(END_OF_FRAME)
-            rate = frames / 5
-            check(2 <= rate <= 71, "%.1f frames a second" % rate)
+        rate, best = frame_rates(shell.server, shell.path("stream"))
+        check(rate <= 71, "%.1f frames a second" % rate)
+        check(best >= PACED_FLOOR, "at best %.1f frames a second in %.1f s" %
+              (best, RATE_WINDOW))
 
-            # An escape sequence (cursor up) is one key, taken whole.
-            since = time.monotonic()
-            session.run("send-keys", "Up")
-            wait_until_ended(session, directory)
-            took = time.monotonic() - since
-            check(read(directory + "/exit").strip() == b"0", "exit code %r" %
-                  read(directory + "/exit"))
-            check(read(directory + "/leftover") == b"", "input left over: %r" %
-                  read(directory + "/leftover"))
-            check_restored(session, directory)
-            print("%dx%d, %s colours%s: field in place, %.1f frames a second, "
-                  "ended %.2f s after a key" %
-                  (columns, rows, "RGB" if colorterm else "256",
-                   " (display %s unusable)" % display if display else "", rate, took))
-
-
-def signal_restores(signal_number):
-    with temporary_directory() as directory:
-        with start(directory, shlex.quote(PROGRAM), environment()) as session:
-            wait_until_running(session)
-            time.sleep(0.5)
-            shell = session.query("#{pane_pid}")
-            children = read("/proc/%s/task/%s/children" % (shell, shell)).split()
-            check(len(children) == 1, "the pane's shell runs %r" % children)
-            os.kill(int(children[0]), signal_number)
-            wait_until_ended(session, directory)
-            code = int(read(directory + "/exit"))
-            check(code == 128 + signal_number, "exit status %d after %s" %
-                  (code, signal.Signals(signal_number).name))
-            check_restored(session, directory)
-            print("%s: terminal restored" % signal.Signals(signal_number).name)
+        # An escape sequence (cursor up) is one key, taken whole: were any
+        # of it left, the shell's next line would not run.
+        since = time.monotonic()
+        shell.server.keys("Up")
+        check(shell.gone(10), "still running after a key")
+        took = time.monotonic() - since
+        status = shell.finish()
+        check(status == 0, "exit code %r, or input left over for the shell" % status)
+        check_restored(shell)
+        print("%dx%d, %s colours%s: field in place, %.1f frames a second, "
+              "at best %.0f a second over %.1f s, ended %.2f s after a key" %
+              (columns, rows, "RGB" if colorterm else "256",
+               " (display %s unusable)" % display if display else "", rate, best, RATE_WINDOW,
+               took))
 
 
 def main():
     run_and_quit("truecolor")
     run_and_quit(None, display=":99999")
     run_and_quit("truecolor", columns=80, rows=24)  # smaller than the field: its middle
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal_restores(number)
     print("PASS")
 
 

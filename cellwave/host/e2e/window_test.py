@@ -14,6 +14,9 @@ from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXE
                           find_window, palette_rgb, wait_for, xvfb)
 
 PALETTE = set(palette_rgb())
+NO_KEY_PRESS = ("Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R",
+                "ISO_Level3_Shift", "Caps_Lock", "Num_Lock", "Scroll_Lock", "Super_L",
+                "Super_R", "Menu")
 BLACK = (0, 0, 0)
 
 
@@ -155,11 +158,19 @@ def main():
             resize(display, window, 700, 900)  # taller: bars above and below
             check_picture(display, window, 700, 900, shots=1)
             check(process.poll() is None, "the program ended before the key")
+            # Modifier and lock keys put nothing in a PC's keyboard queue:
+            # alone, as when Alt-Tab leaves the window, they end nothing.
+            for name in NO_KEY_PRESS:
+                xdotool(display, "keydown", "--window", str(window), name)
+                time.sleep(0.1)
+                check(process.poll() is None, "the program ended on " + name)
+                xdotool(display, "keyup", "--window", str(window), name)
+            print("%d modifier and lock keys alone: still running" % len(NO_KEY_PRESS))
             # Only the press: the program closes its window at once, before
             # xdotool could send the release to it.
             since = time.monotonic()
-            xdotool(display, "keydown", "--window", str(window), "space")
-            expect_prompt_exit(process, since, "a key")
+            xdotool(display, "keydown", "--window", str(window), "x")
+            expect_prompt_exit(process, since, "a letter")
         finally:
             stop(process)
 

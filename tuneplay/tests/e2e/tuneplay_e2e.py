@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""tuneplay as a person runs it: in an 80 x 25 tmux pane (its own tmux
-server), and with standard input from a pipe and from /dev/null. Checks what
-is seen on the screen, the exit codes, the rough run time and the terminal's
-mode after every way out. Sound is not measured here: SDL is given an audio
+"""tuneplay as a person runs it: as the job of `dash -i` in an 80 x 25 tmux
+pane (its own tmux server), and with standard input from a pipe and from
+/dev/null. Checks what is seen on the screen, the exit codes, the rough run
+time and the terminal's mode after every way out. Sound is not measured here: SDL is given an audio
 driver that does not exist, so the program plays silently, with the timing
 and exit codes it has with sound."""
 
 import os
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "common", "e2e"))
+
+from checklist import Checklist  # noqa: E402
+from job_shell import JobShell, alive, wait_until  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
 TUNEPLAY = os.path.join(BIN_DIR, "tuneplay")
@@ -22,89 +29,46 @@ ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="none-s
 # One play of the shipped song, in units of one tick / 55.
 SONG_SECONDS = 11742 * (65536 / 1193182) / 55
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def pane_runner(program, out_dir):
-    """Runs inside the pane as a small job-control shell: the program runs
-    as the terminal's foreground process group, so that Ctrl-C and Ctrl-Z
-    reach it alone. Records the terminal's mode before and after, a stop
-    (then waits for the test's "continue" file to continue the program), and
-    the exit status (negative: the signal it died by)."""
-    stty = lambda: subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout
-    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-    before = stty()
-    child = subprocess.Popen([program], process_group=0,
-                             preexec_fn=lambda: signal.signal(signal.SIGTTOU, signal.SIG_DFL))
-    os.tcsetpgrp(0, child.pid)
-    with open(os.path.join(out_dir, "pid"), "w") as f:
-        f.write(str(child.pid))
-    while True:
-        _, status = os.waitpid(child.pid, os.WUNTRACED)
-        os.tcsetpgrp(0, os.getpgrp())
-        if not os.WIFSTOPPED(status):
-            break
-        open(os.path.join(out_dir, "stopped"), "w").close()
-        while not os.path.exists(os.path.join(out_dir, "continue")):
-            time.sleep(0.02)
-        os.tcsetpgrp(0, child.pid)
-        os.kill(child.pid, signal.SIGCONT)
-    code = os.waitstatus_to_exitcode(status)
-    after = stty()
-    with open(os.path.join(out_dir, "result.tmp"), "w") as f:
-        f.write(f"{code}\n{before}{after}")
-    os.rename(os.path.join(out_dir, "result.tmp"), os.path.join(out_dir, "result"))
-    time.sleep(60)
+# The script's checks, printed as made and counted for its exit status.
+check = Checklist()
 
 
 class Pane:
+    """The program as the job of `dash -i` in an 80 x 25 pane of its own
+    tmux server, optionally after lines that fill the screen."""
+
     def __init__(self, program, fill_lines=0):
-        self.socket = f"tuneplay-e2e-{os.getpid()}-{time.monotonic_ns()}"
-        self.dir = tempfile.mkdtemp(prefix="tuneplay-e2e-")
-        fill = f"seq 1 {fill_lines}; " if fill_lines else ""
-        command = (f"{fill}exec python3 {os.path.abspath(__file__)} --pane-runner "
-                   f"{program} {self.dir}")
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", command)
-        self.tmux("set-option", "-g", "status", "off")
+        self.shell = JobShell(80, 25, prefix="tuneplay-e2e-")
+        self.server = self.shell.server
+        if fill_lines:
+            self.shell.line(f"seq 1 {fill_lines}")
+        self.shell.start(f"env SDL_AUDIODRIVER=none-such {shlex.quote(program)}")
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              capture_output=True, text=True, env=ENV).stdout
+        return self.server.run(*args)
 
     def screen(self):
-        return self.tmux("capture-pane", "-p").split("\n")[:25]
+        return self.server.text()[:25]
 
     def cursor(self):
-        x, y = self.tmux("display-message", "-p", "#{cursor_x} #{cursor_y}").split()
+        x, y = self.server.query("#{cursor_x} #{cursor_y}").split()
         return int(y), int(x)
 
     def wait_for_screen(self, text, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if any(text in row for row in self.screen()):
-                return True
-            time.sleep(0.05)
-        return False
+        return wait_until(lambda: any(text in row for row in self.screen()), timeout, 0.05)
 
     def result(self, timeout=20.0):
-        path = os.path.join(self.dir, "result")
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and not os.path.exists(path):
-            time.sleep(0.05)
-        if not os.path.exists(path):
+        """Once the program has gone: its exit status, and the terminal's
+        settings before and after it."""
+        if not self.shell.gone(timeout):
             return None, None, None
-        code, before, after = open(path).read().split("\n")[:3]
-        return int(code), before, after
+        code = self.shell.finish()
+        return code, self.shell.file("stty.before"), self.shell.file("stty.after")
 
     def close(self):
-        self.tmux("kill-server")
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if self.shell.pid and alive(self.shell.pid):
+            os.kill(self.shell.pid, signal.SIGKILL)
+        self.shell.close()
 
 
 def test_title_box_and_esc():
@@ -153,7 +117,7 @@ def test_ctrl_c_restores_the_terminal():
         time.sleep(0.3)
         pane.tmux("send-keys", "C-c")
         code, before, after = pane.result()
-        check(code == -signal.SIGINT, f"Ctrl-C ends it by SIGINT (is {code})")
+        check(code == 128 + signal.SIGINT, f"Ctrl-C ends it by SIGINT (is {code})")
         check(before is not None and before == after, "terminal mode restored after Ctrl-C")
     finally:
         pane.close()
@@ -168,21 +132,19 @@ def test_ctrl_z_gives_the_terminal_back_until_continued():
                                       text=True).stdout.strip()
         playing = mode()
         pane.tmux("send-keys", "C-z")
-        stopped_file = os.path.join(pane.dir, "stopped")
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and not os.path.exists(stopped_file):
-            time.sleep(0.02)
-        check(os.path.exists(stopped_file), "Ctrl-Z stops the program")
+        check(pane.shell.stopped(), "Ctrl-Z stops the program")
         stopped = mode()
-        open(os.path.join(pane.dir, "continue"), "w").close()
+        pane.shell.line("fg")
         time.sleep(0.3)
         resumed = mode()
         # Stopped during the first tone's calibration, as likely as not: the
         # delay left the stop out and still plays notes of their length.
-        check(not os.path.exists(os.path.join(pane.dir, "result")),
+        check(pane.shell.running() and not pane.shell.stopped(0),
               "continued, the song plays on")
         pane.tmux("send-keys", "a")
         code, before, after = pane.result()
+        before = before.decode().strip() if before else None
+        after = after.decode().strip() if after else None
         check(stopped == before and playing != before, "stopped, the terminal is as before the run")
         check(resumed == playing, "continued, the program takes the terminal again")
         check(code == 97 and after == before, f"and a key still ends it (exit code {code})")
@@ -204,10 +166,17 @@ def test_show_text_0_touches_nothing():
             time.sleep(0.3)
             shown = pane.screen()
             position = pane.cursor()
+            pane.shell.gone(20)
+            # The shell's next prompt stands where the program left the cursor.
+            wait_until(pane.shell.prompt_cells, 3)
+            row, column = position
+            after = pane.screen()
+            check(after[:row] + after[row + 1:] == shown[:row] + shown[row + 1:] and
+                  after[row][:column] == shown[row][:column] and
+                  after[row][column:].rstrip() == "$",
+                  "with show-text 0 the screen and cursor stay as they were")
             code, _, _ = pane.result()
             check(code == 0, f"the quiet song plays to its end (exit code {code})")
-            check(pane.screen() == shown and pane.cursor() == position,
-                  "with show-text 0 the screen and cursor stay as they were")
             check(any("30" in row for row in shown), "the text before the run is still there")
         finally:
             pane.close()
@@ -277,9 +246,6 @@ def test_end_of_input_plays_to_the_end():
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--pane-runner":
-        pane_runner(sys.argv[2], sys.argv[3])
-        return 0
     for test in (test_tunesmith, test_key_from_a_pipe, test_title_box_and_esc, test_keys_in_the_pane,
                  test_ctrl_c_restores_the_terminal,
                  test_ctrl_z_gives_the_terminal_back_until_continued,
@@ -287,8 +253,7 @@ def main():
                  test_end_of_input_plays_to_the_end):
         print(f"-- {test.__name__}", flush=True)
         test()
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

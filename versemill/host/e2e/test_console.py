@@ -121,12 +121,13 @@ class WayOutTest(VersemillCase):
         # Only a job of a job-control shell can be stopped (the kernel drops
         # stop signals to an orphaned process group).
         model = self.start_with_fixture(job_control=True)
-        pid = self.pane.pid()
-        os.kill(pid, signal.SIGTSTP)
-        self.pane.wait_until(lambda: self.pane.file("stty.stopped") is not None, what="the stop")
-        self.assertEqual(self.pane.file("stty.stopped"), self.pane.file("stty.before"),
+        shell = self.pane.shell
+        os.kill(self.pane.pid(), signal.SIGTSTP)
+        self.assertTrue(shell.stopped(), "not stopped")
+        self.assertEqual(shell.write_modes("stty.stopped"), self.pane.file("stty.before"),
                          "raw modes left on the terminal while stopped")
-        os.kill(pid, signal.SIGCONT)
+        shell.line("fg")
+        self.assertShows(model.screen)
         self.pane.keys("x")
         model.key(ord("x"), FROZEN_TIME)
         self.assertShows(model.screen)
@@ -142,7 +143,7 @@ class TerminalSizeTest(VersemillCase):
         self.pane.word_file()
         self.pane.start()
         self.assertEqual(self.pane.wait_status(), 1)
-        joined = self.pane.tmux("capture-pane", "-p", "-J", "-t", "vm").splitlines()
+        joined = self.pane.tmux("capture-pane", "-p", "-J", "-t", "e2e").splitlines()
         self.assertEqual(joined[0].rstrip(),
                          "versemill: the terminal is 60 × 20; it needs at least 80 × 25")
         self.assertTerminalRestored()

@@ -155,6 +155,32 @@ class ProgramTest(VersemillCase):
         self.assertEqual(self.pane.cursor(), (1, 21))
         self.assertTerminalRestored()
 
+    def test_enter_first_clears_the_block_then_the_report_stands_at_its_top(self):
+        # Enter clears the verse block and puts the cursor at its top-left
+        # cell (column 10, row 5); the failure ends the program at the next
+        # line end, and the report is written there, the screen up to date
+        # beneath it. Its CR LF brings the shell's prompt to the next row.
+        os.symlink("/proc/self/mem", os.path.join(self.pane.work, "haiku.dat"))
+        self.pane.start(clock=FROZEN_CLOCK, job_control=True)
+        self.assertShows(self.model(b"").screen)
+        self.pane.keys("Enter")
+        self.assertTrue(self.pane.shell.gone(), "versemill did not end")
+        self.pane.wait_until(lambda: any(row.lstrip().startswith("$")
+                                         for row in self.pane.text_rows()),
+                             what="the shell's prompt")
+        rows = self.pane.text_rows()
+        self.assertRegex(rows[4][9:], r"^Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.",
+                         "the report is not at column 10, row 5")
+        self.assertEqual(self.pane.cursor(), (3, 6), "the prompt is not in column 1, row 6")
+        grey = ("rgb", 0xAAAAAA)
+        capture = self.pane.capture()
+        for row in range(6, 20):
+            self.assertTrue(all(cell.char == " " and cell.bg == grey
+                                for cell in capture[row][9:60]),
+                            f"row {row + 1} of the block is not cleared: {rows[row]!r}")
+        self.assertEqual(self.pane.wait_status(), 5)
+        self.assertTerminalRestored()
+
     def test_a_burst_of_50_keys_gives_50_verses(self):
         # This clock moves on by 1/100 s each time it is read, so each verse
         # has its own seed and the final screen tells whether one was lost.

@@ -6,6 +6,9 @@ import re
 
 COLUMNS, ROWS = 80, 25
 GREY_ON_BLACK, BLACK_ON_GREY = 0x07, 0x70
+# The last clearing's grey on black, which the Linux host shows in the
+# terminal's own default colours (a light-themed terminal stays light).
+TERMINAL_DEFAULT = -1
 
 GROUPS = {1: (4, 0), 2: (50, 4), 3: (50, 54), 4: (14, 104), 5: (6, 118)}
 PATTERNS = {
@@ -209,7 +212,7 @@ class Versemill:
 
     def end(self):
         s = self.screen
-        s.attribute = GREY_ON_BLACK
+        s.attribute = TERMINAL_DEFAULT
         s.set_window(1, 1, COLUMNS, ROWS)
         s.clear_window()
 
