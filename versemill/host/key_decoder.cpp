@@ -8,6 +8,10 @@
 namespace versemill::host {
 namespace {
 
+// A sequence's parameter bytes kept at the most: no key has more, and a
+// longer run of them cannot grow the decoder.
+constexpr std::size_t kMostParameterBytes = 32;
+
 constexpr std::uint8_t kEscapeScan = 0x01;
 constexpr std::uint8_t kBackspaceScan = 0x0E;
 constexpr std::uint8_t kTabScan = 0x0F;
@@ -333,11 +337,17 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyEvent>& out) {
       if (byte == '[' && parameters_.empty()) {
         state_ = State::kLinuxFunction;
       } else if (byte >= 0x30 && byte <= 0x3F) {
-        if (parameters_.size() < 32) parameters_.push_back(static_cast<char>(byte));
+        if (parameters_.size() < kMostParameterBytes)
+          parameters_.push_back(static_cast<char>(byte));
       } else if (byte == '$') {
         FinishCsi(byte, out);  // rxvt: Shift with a "~" key
       } else if (byte >= 0x20 && byte <= 0x2F) {
-        parameters_.push_back('!');  // an intermediate: not a key
+        // An intermediate: not a key. The mark takes the last place once
+        // the parameters are full, so it is never lost.
+        if (parameters_.size() < kMostParameterBytes)
+          parameters_.push_back('!');
+        else
+          parameters_.back() = '!';
       } else if (byte >= 0x40 && byte <= 0x7E) {
         FinishCsi(byte, out);
       } else {
@@ -348,7 +358,8 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyEvent>& out) {
 
     case State::kSs3:
       if ((byte >= '0' && byte <= '9') || byte == ';') {
-        if (parameters_.size() < 32) parameters_.push_back(static_cast<char>(byte));
+        if (parameters_.size() < kMostParameterBytes)
+          parameters_.push_back(static_cast<char>(byte));
       } else if (byte >= 0x40 && byte <= 0x7E) {
         FinishSs3(byte, out);
       } else {
