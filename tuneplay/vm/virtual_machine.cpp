@@ -31,10 +31,9 @@ void VirtualMachine::EnableInterrupts() {
   TakeDueTicks();
 }
 
-void VirtualMachine::LoopPass() {
-  nowNs_ += options_.passCostNs;
-  ++passes_;
-  TakeDueTicks();
+void VirtualMachine::LoopPasses(std::uint32_t passes) {
+  passes_ += passes;
+  RunPasses(ticks_, nowNs_, options_.passCostNs, passes, [this] { TakeDueTicks(); });
 }
 
 void VirtualMachine::TakeDueTicks() {

@@ -67,7 +67,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   void EnableInterrupts() override;
   void PlaceCode(FarPointer at, TickCode& code) override { vector_.Place(at, code); }
   void JumpFar(FarPointer to) override { vector_.Enter(to); }
-  void LoopPass() override;
+  void LoopPasses(std::uint32_t passes) override;
 
   // PlayerPlatform
   void OutPort(std::uint16_t port, std::uint8_t value) override;
