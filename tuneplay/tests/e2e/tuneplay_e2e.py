@@ -245,7 +245,8 @@ def test_tunesmith():
         check(not os.path.exists(out), "... and writes no program")
 
         wav = os.path.join(work, "song.wav")
-        rendered = subprocess.run([TUNESMITH, "wav", TUNEPLAY, wav], env=ENV)
+        rendered = subprocess.run([TUNESMITH, "wav", TUNEPLAY, wav], env=ENV,
+                                  stderr=subprocess.PIPE)
         with open(wav, "rb") as f:
             header = f.read(44)
         seconds = (os.path.getsize(wav) - 44) / (48000 * 2)
@@ -253,6 +254,8 @@ def test_tunesmith():
               "tunesmith wav writes a WAV file")
         check(SONG_SECONDS + 0.05 < seconds < SONG_SECONDS + 0.2,
               f"... as long as one play and the calibration ({seconds:.2f} s)")
+        check(rendered.stderr == b"",
+              f"... and shows no progress where standard error is no terminal: {rendered.stderr!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
