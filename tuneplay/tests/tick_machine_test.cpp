@@ -1,6 +1,7 @@
 #include "host/tick_machine.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "core/delay.h"
 #include "host/steady_clock.h"
@@ -32,7 +33,6 @@ TEST(LinuxDelayMachine, CalibratesToOneTickOver55AndRestoresTheVector) {
 }
 
 TEST(LinuxDelayMachine, PassesCostNoTimeUntilTheHostCatchesUp) {
-  const std::int64_t before = SteadyNowNs();
   LinuxDelayMachine machine;
   const std::int64_t made = SteadyNowNs();
   Delay delay(machine);
@@ -43,19 +43,25 @@ TEST(LinuxDelayMachine, PassesCostNoTimeUntilTheHostCatchesUp) {
             300'000LL * delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
   // Five minutes of the machine's time ran in far less of the host's.
   EXPECT_LT(SteadyNowNs() - made, 2'000'000'000);
+}
 
-  // Now the host is five minutes behind: that is left out, and the machine's
-  // moment is the host's.
+TEST(LinuxDelayMachine, AHostFarBehindLeavesTheTimeOutThenWaitsForTheMachine) {
+  LinuxDelayMachine machine;
+  Delay delay(machine);
+  delay.DelayMs(0);
+  machine.CatchUp();
+  // The host stands still for longer than it would catch up on.
+  const timespec pause{0, 2 * LinuxDelayMachine::kLongestCatchUpNs};
+  nanosleep(&pause, nullptr);
   const std::int64_t catching = SteadyNowNs();
   const std::int64_t due = machine.CatchUp();
   EXPECT_GE(due, catching);
   EXPECT_LE(due, SteadyNowNs());
-  EXPECT_GT(due, before + machine.ClockNs());
 
-  // Half a second more is waited for, from that moment on.
-  delay.DelayMs(500);
+  // A fifth of a second more is waited for, counted from that moment.
+  delay.DelayMs(200);
   const std::int64_t later = machine.CatchUp();
-  EXPECT_EQ(later - due, 500LL * delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
+  EXPECT_EQ(later - due, 200LL * delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
   EXPECT_GE(SteadyNowNs(), later);
 }
 
