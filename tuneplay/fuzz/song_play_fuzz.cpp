@@ -23,16 +23,36 @@ constexpr std::int64_t kPassCostNs = 50'000;
 constexpr std::uint64_t kMostDelayUnits = 10'000;
 constexpr std::size_t kPortWritesPerNote = 5;
 
-// True when every byte is printable UTF-8 text or the CR LF of a line break:
-// no C0 or C1 control code, no DEL, nothing a terminal would act on.
+// The length of the console's own control at the start of text: the CR,
+// BS and BEL it passes on, the CR LF of a line break, and the escape
+// sequences it sends itself (index ESC D, cursor save ESC 7 and restore
+// ESC 8, and CSI digits and ";" ending in H or r). 0 for anything else.
+std::size_t ConsoleControl(std::string_view text) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte == '\r' && text.size() > 1 && text[1] == '\n') return 2;
+  if (byte == '\r' || byte == '\b' || byte == '\a') return 1;
+  if (byte != 0x1B || text.size() < 2) return 0;
+  if (text[1] == 'D' || text[1] == '7' || text[1] == '8') return 2;
+  if (text[1] != '[') return 0;
+  std::size_t at = 2;
+  while (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] == ';')) ++at;
+  if (at < text.size() && std::string_view("Hr").find(text[at]) != std::string_view::npos)
+    return at + 1;
+  return 0;
+}
+
+// True when every byte is printable UTF-8 text or a control the console
+// sends itself: no other C0 or C1 control code, no DEL, nothing a title's
+// bytes could make the terminal do.
 bool TerminalSafe(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-      ++at;
+    if (byte < 0x20 || byte == 0x7F) {
+      const std::size_t control = ConsoleControl(text.substr(at));
+      if (control == 0) return false;
+      at += control - 1;
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F) return false;
     if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
       return false;
     }

@@ -6,15 +6,17 @@
 
 #include "common/terminal_capabilities.h"
 #include "core/player_platform.h"
+#include "host/audio_start.h"
 #include "host/key_input.h"
 #include "host/terminal_text.h"
-#include "sound/speaker_sink.h"
+#include "host/tick_machine.h"
 
 namespace tuneplay {
 
-// The player's machine services on Linux. Port writes go to the speaker
-// sink stamped with the steady clock; port 61h reads back what was last
-// written. The screen services go to the terminal (standard output when it
+// The player's machine services on Linux. Each one lets the delay's
+// machine catch up first, as the program's timing shows there; port writes
+// go to the speaker sink stamped with the machine's moment; port 61h reads
+// back what was last written. The screen services go to the terminal (standard output when it
 // is one, else the controlling terminal, else nowhere), the text of the
 // display-string call to standard output, and the keys come from standard
 // input. Where the terminal takes no control sequences (TERM=dumb or
@@ -22,7 +24,8 @@ namespace tuneplay {
 // stand-ins where the locale is not UTF-8.
 class LinuxPlatform : public PlayerPlatform {
  public:
-  LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, const terminal::Capabilities& terminal);
+  LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
+                const terminal::Capabilities& terminal);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -43,7 +46,8 @@ class LinuxPlatform : public PlayerPlatform {
   int ScreenFd();
   static void WriteAll(int fd, std::string_view text);
 
-  sound::SpeakerSink& sink_;
+  LinuxDelayMachine& machine_;
+  AudioStart& audio_;
   KeyInput& keys_;
   terminal::Capabilities terminal_;
   bool coloursSet_ = false;  // reset at the end

@@ -24,20 +24,32 @@ std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColu
 
 std::string CursorSequence(int row, int column);
 
-// Text written at the cursor in UTF-8 (each byte as its code page 437
-// glyph), or in printable ASCII stand-ins where the locale is not UTF-8. It follows the cursor as
-// the PC moves it and breaks the line itself after column 79, so that the text wraps as on the
-// 80-column screen on a terminal of any width.
+// The 80 x 25 screen scrolls up one row, whatever the terminal's size, and
+// the cursor stands on its last row at this column.
+std::string ScrollSequence(int column);
+
+// Text written at the cursor as the PC's console writes it: CR, LF, BS, BEL
+// and TAB act as there, every other byte shows its code page 437 glyph (in
+// UTF-8, or as a printable ASCII stand-in where the locale is not UTF-8). It
+// follows the cursor as the PC moves it, breaks the line itself after
+// column 79 and scrolls the 25 rows below the last, so that the text stands
+// as on the 80 x 25 screen on a terminal of any size. Where the terminal
+// takes no control sequences, line feeds and scrolling are plain new lines.
 class ScreenText {
  public:
-  explicit ScreenText(bool utf8 = true) : utf8_(utf8) {}
+  explicit ScreenText(bool utf8 = true, bool controlSequences = true)
+      : utf8_(utf8), controlSequences_(controlSequences) {}
   void MoveTo(int row, int column) { cursor_ = {row, column}; }
   ScreenCursor Cursor() const { return cursor_; }
   // The terminal's text for the bytes before the first "$" of text.
   std::string Write(std::span<const std::uint8_t> text);
 
  private:
+  // A glyph at the cursor, and the cursor on past it.
+  void Put(std::string& out, std::uint8_t byte);
+
   bool utf8_;
+  bool controlSequences_;
   ScreenCursor cursor_;
 };
 

@@ -14,10 +14,10 @@
 #include "core/delay.h"
 #include "core/elf_image.h"
 #include "core/player.h"
+#include "host/audio_start.h"
 #include "host/file_bytes.h"
 #include "host/key_input.h"
 #include "host/linux_platform.h"
-#include "host/steady_clock.h"
 #include "host/tick_machine.h"
 #include "sound/speaker_sink.h"
 
@@ -53,13 +53,8 @@ int main(int argc, char** argv) {
   }
   const SongView song(OwnSongBlock(image));
 
-  std::string whyNoAudio;
-  std::unique_ptr<sound::SpeakerSink> sink = sound::OpenAudioDevice(whyNoAudio);
-  if (!sink) {
-    std::fprintf(stderr, "tuneplay: no audio device (%s); playing silently\n", whyNoAudio.c_str());
-    sink = sound::OpenSilence();
-  }
-
+  // The device starts while the title is shown.
+  AudioStart audio;
   const terminal::Capabilities capabilities =
       terminal::ProbeCapabilities(isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDIN_FILENO);
   // Keys come from standard input; when that is a terminal it is the
@@ -77,11 +72,12 @@ int main(int argc, char** argv) {
     session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
   if (session) session->Enter();
   KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
-  LinuxPlatform platform(*sink, keys, capabilities);
   LinuxDelayMachine machine;
+  LinuxPlatform platform(machine, audio, keys, capabilities);
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);
   // The last tone and pause are heard in full before the program ends.
-  sink->Finish(SteadyNowNs());
+  sound::SpeakerSink& sink = audio.Sink();
+  sink.Finish(machine.CatchUp());
   return exitCode;
 }

@@ -17,6 +17,11 @@ constexpr std::size_t kMostLineBytes = 80;
 constexpr std::size_t kMostLines = 255;
 constexpr std::size_t kMostNotes = 65535;
 
+// "1 title line", "2 title lines".
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 struct Token {
   std::string text;  // a quoted string keeps its escapes, without the quotes
   bool quoted;
@@ -215,13 +220,17 @@ class Parser {
       notesLine_ = lineNumber;
       return std::nullopt;
     }
-    if (keyword == "title" || keyword == "marker") {
+    if (keyword == "title" || keyword == "title-row" || keyword == "marker") {
       if (tokens.size() != 2 || !tokens[1].quoted) {
         return keyword + " takes one quoted string";
       }
       std::string bytes;
       if (auto error = DecodeQuoted(tokens[1].text, bytes)) return error;
-      return keyword == "title" ? AddTitle(bytes, lineNumber) : SetMarker(bytes, lineNumber);
+      if (keyword == "marker") return SetMarker(bytes, lineNumber);
+      // A whole row: the next line starts on the next row of the screen.
+      if (keyword == "title-row" && bytes.size() < kMostLineBytes)
+        bytes.resize(kMostLineBytes, ' ');
+      return AddTitle(bytes, lineNumber);
     }
     for (int field = 0; field < kFieldCount; ++field) {
       if (keyword != kFieldNames[field]) continue;
@@ -267,9 +276,9 @@ class Parser {
     if (!divisor) divisor = DivisorOfNoteName(tokens[0].text);
     if (!divisor) {
       return Format(
-          "\"%s\" is no pitch: write a note name from C0 to B9 (C4, F#5, Bb3) or a divisor "
-          "from 0 to 65535",
-          Excerpt(tokens[0].text).c_str());
+          "\"%s\" is no pitch: write a note name from %s (C4, F#5, Bb3) or a divisor from 0 to "
+          "65535",
+          Excerpt(tokens[0].text).c_str(), NoteNameRange().c_str());
     }
     const auto duration = ParseNumber(tokens[1].text, 65535);
     const auto pause = ParseNumber(tokens[2].text, 65535);
@@ -292,7 +301,8 @@ class Parser {
       if (fields_[kLineCount].line != 0 && lineCount != titles_.size()) {
         return Failure(
             fields_[kLineCount].line,
-            Format("line-count %d, but there are %zu title lines", lineCount, titles_.size()));
+            Format("line-count %d, but there %s %s", lineCount, titles_.size() == 1 ? "is" : "are",
+                   Counted(titles_.size(), "title line", "title lines").c_str()));
       }
       lineCount = static_cast<std::uint8_t>(titles_.size());
     } else if (!titles_.empty()) {
@@ -360,9 +370,12 @@ std::optional<std::string> CheckBlock(std::span<const std::uint8_t> block) {
   const std::size_t wanted = kNoteRecordSize * song.NoteCount();
   const std::size_t there = block.size() - noteStart;
   if (there < wanted) {
-    return Format("%zu bytes of note records where the note count asks for %zu", there, wanted);
+    return Counted(there, "byte", "bytes") +
+           Format(" of note records where the note count asks for %zu", wanted);
   }
-  if (there > wanted) return Format("%zu bytes follow the last note record", there - wanted);
+  if (there > wanted) {
+    return Counted(there - wanted, "byte follows", "bytes follow") + " the last note record";
+  }
   return std::nullopt;
 }
 
