@@ -9,6 +9,10 @@ namespace {
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
 constexpr int kCubeStart = 16;
 constexpr int kGreyStart = 232;
+// xterm's default basic colours: the eight normal ones, then the bright.
+constexpr std::array<std::uint32_t, 16> kBasicRgb{
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 int GreyLevel(int step) { return 8 + 10 * step; }
 
@@ -50,8 +54,26 @@ std::uint32_t Xterm256Rgb(std::uint8_t index) {
   return r << 16 | g << 8 | b;
 }
 
+std::uint8_t NearestBasic(std::uint32_t rgb, int count) {
+  int best = 0;
+  for (int index = 1; index < count; ++index) {
+    if (Distance2(rgb, kBasicRgb[index]) < Distance2(rgb, kBasicRgb[best])) best = index;
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
 std::uint32_t TerminalColour(std::uint32_t rgb, ColourDepth depth) {
-  return depth == ColourDepth::kTrueColour ? rgb : Nearest256(rgb);
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      return rgb;
+    case ColourDepth::k256:
+      return Nearest256(rgb);
+    case ColourDepth::k16:
+      return NearestBasic(rgb, 16);
+    case ColourDepth::k8:
+      break;
+  }
+  return NearestBasic(rgb, 8);
 }
 
 }  // namespace cellwave

@@ -23,9 +23,15 @@ void AppendNumber(std::string& out, std::uint32_t value) {
   while (count > 0) out += digits[--count];
 }
 
-// "38;2;r;g;b" or "38;5;n" for the foreground, 48 for the background.
+// "38;2;r;g;b" or "38;5;n" for the foreground, 48 for the background; a
+// basic colour n is 30 + n (90 + n - 8 when bright), 40 + n (100 + n - 8).
 void AppendColourParameter(std::string& out, int selector, std::uint32_t colour,
                            ColourDepth depth) {
+  if (depth == ColourDepth::k16 || depth == ColourDepth::k8) {
+    const std::uint32_t base = selector == 38 ? 30 : 40;
+    AppendNumber(out, colour < 8 ? base + colour : base + 60 + colour - 8);
+    return;
+  }
   AppendNumber(out, static_cast<std::uint32_t>(selector));
   if (depth == ColourDepth::kTrueColour) {
     out += ";2;";

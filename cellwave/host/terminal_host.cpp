@@ -25,10 +25,26 @@ constexpr int kCutFrameWaitMs = 200;
 // screen with altscreen off does) it would stay behind.
 constexpr std::string_view kClearPicture = "\x1b[?2026l\x1b[H\x1b[2J";
 
-std::string TooFewColours(const terminal::Capabilities& capabilities) {
-  return "the terminal (" + terminal::TermInMessages() + ") shows " +
-         std::string(terminal::DepthName(capabilities.depth)) +
-         " colours; the picture needs 256 or 24-bit colour";
+std::string NoColours() {
+  return "the terminal (" + terminal::TermInMessages() +
+         ") shows no colours; the picture needs them";
+}
+
+// The depth the picture is sent in; none where the terminal has no colours.
+std::optional<ColourDepth> PictureDepth(terminal::ColourDepth depth) {
+  switch (depth) {
+    case terminal::ColourDepth::kTrueColour:
+      return ColourDepth::kTrueColour;
+    case terminal::ColourDepth::k256:
+      return ColourDepth::k256;
+    case terminal::ColourDepth::k16:
+      return ColourDepth::k16;
+    case terminal::ColourDepth::k8:
+      return ColourDepth::k8;
+    case terminal::ColourDepth::kNone:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -41,18 +57,16 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& problem) {
   }
   const terminal::Capabilities capabilities = terminal::ProbeCapabilities(tty);
   close(tty);
-  ColourDepth depth = ColourDepth::k256;
-  if (capabilities.depth == terminal::ColourDepth::kTrueColour) {
-    depth = ColourDepth::kTrueColour;
-  } else if (capabilities.depth != terminal::ColourDepth::k256) {
-    problem = TooFewColours(capabilities);
+  const std::optional<ColourDepth> depth = PictureDepth(capabilities.depth);
+  if (!depth) {
+    problem = NoColours();
     return nullptr;
   }
   terminal::SessionModes modes;
   modes.alternateScreen = true;
   modes.hideCursor = true;
   modes.nonBlockingOutput = true;
-  std::unique_ptr<TerminalHost> host(new TerminalHost(depth, capabilities.utf8));
+  std::unique_ptr<TerminalHost> host(new TerminalHost(*depth, capabilities.utf8));
   std::string sessionProblem;
   host->session_ = terminal::Session::Open(-1, modes, capabilities, sessionProblem);
   if (!host->session_) {

@@ -119,7 +119,8 @@ def test_cellwave(display):
     columns, rows = 160, 50  # the field's middle fills the terminal
     clock = frozen_clock_env("2026-01-01 12:00:00")
     # xterm names itself TERM=xterm, 8 colours in terminfo, where cellwave
-    # says it cannot show its palette; xterm has the 256 colours.
+    # falls back to the basic colours; xterm has the 256 colours, and the
+    # seams are looked for in the picture's own palette.
     command = ["env", "-u", "DISPLAY", "-u", "COLORTERM", "TERM=xterm-256color",
                *[f"{k}={v}" for k, v in clock.items()], os.path.join(BIN_DIR, "cellwave")]
     workdir = tempfile.mkdtemp(prefix="xterm-e2e-")

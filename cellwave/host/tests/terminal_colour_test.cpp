@@ -44,6 +44,25 @@ TEST(Xterm256RgbTest, GivesTheCubeAndGreyLevels) {
 TEST(TerminalColourTest, IsTheRgbValueOrItsNearestIndex) {
   EXPECT_EQ(TerminalColour(0xFBFB82, ColourDepth::kTrueColour), 0xFBFB82u);
   EXPECT_EQ(TerminalColour(0xFBFB82, ColourDepth::k256), 228u);
+  EXPECT_EQ(TerminalColour(0xFF2000, ColourDepth::k16), 9u);  // bright red
+  EXPECT_EQ(TerminalColour(0xFF2000, ColourDepth::k8), 1u);   // red
+}
+
+TEST(TerminalColourTest, NearestBasicColourTable) {
+  struct Case {
+    std::uint32_t rgb;
+    std::uint8_t of16;
+    std::uint8_t of8;
+  };
+  const Case cases[] = {
+      {0x000000, 0, 0}, {0xFFFFFF, 15, 7}, {0xE0E0E0, 7, 7},  {0xA0A0A0, 8, 7},
+      {0xFF2000, 9, 1}, {0xB00000, 1, 1},  {0x0000F0, 4, 4},  {0x6060FF, 12, 4},
+      {0x00C800, 2, 2}, {0x40FF40, 10, 2}, {0x20F0F0, 14, 6}, {0x101010, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestBasic(c.rgb, 16), c.of16) << std::hex << c.rgb;
+    EXPECT_EQ(NearestBasic(c.rgb, 8), c.of8) << std::hex << c.rgb;
+  }
 }
 
 }  // namespace

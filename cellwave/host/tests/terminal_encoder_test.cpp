@@ -146,13 +146,15 @@ TEST_P(EncodeFrameTest, AFrameAlreadyShownCostsNothing) {
 
 // Unchanged cells cost nothing, and changed ones well under a glyph with
 // both colours in full each (3 + 38 bytes a cell in RGB, 3 + 20 in 256
-// colours), as neighbours share colours and the half block can be turned
+// colours, 3 + 9 in the basic ones), as neighbours share colours and the half block can be turned
 // to keep the pen's.
 TEST_P(EncodeFrameTest, KeepsAFramesBytesFew) {
   Screen screen = MakeScreen();
   AutomatonRun run;
   const auto [size, depth] = GetParam();
-  const std::size_t fullCellBytes = depth == ColourDepth::kTrueColour ? 41 : 23;
+  const std::size_t fullCellBytes = depth == ColourDepth::kTrueColour ? 41
+                                    : depth == ColourDepth::k256      ? 23
+                                                                      : 12;
   std::size_t bytes = 0;
   std::size_t changedCells = 0;
   for (int frame = 0; frame < 10; ++frame) {
@@ -170,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::pair{160, 50},   // just the field
                                          std::pair{330, 104},  // the whole picture, centred
                                          std::pair{90, 30}),   // the middle of the field
-                       ::testing::Values(ColourDepth::kTrueColour, ColourDepth::k256)));
+                       ::testing::Values(ColourDepth::kTrueColour, ColourDepth::k256,
+                                         ColourDepth::k16, ColourDepth::k8)));
 
 // The small cases below run on a 10-column terminal with a 4 x 2 view at
 // row 1, column 2, all black to start with.

@@ -95,6 +95,17 @@ bool TerminalModel::Colours(const std::vector<int>& values) {
       foreground_ = background_ = kDefaultColour;
       continue;
     }
+    if (depth_ == ColourDepth::k16 || depth_ == ColourDepth::k8) {
+      // 30-37 and 40-47 set a normal foreground and background, 90-97 and
+      // 100-107 a bright one (not in 8 colours).
+      const bool bright = values[k] >= 90;
+      const int normal = bright ? values[k] - 60 : values[k];
+      if (normal < 30 || normal > 47 || normal % 10 > 7) return false;
+      if (bright && depth_ == ColourDepth::k8) return false;
+      (normal < 40 ? foreground_ : background_) =
+          static_cast<std::uint32_t>(normal % 10 + (bright ? 8 : 0));
+      continue;
+    }
     if (values[k] != 38 && values[k] != 48) return false;
     std::uint32_t colour = 0;
     if (depth_ == ColourDepth::kTrueColour) {
