@@ -7,7 +7,7 @@
 
 // The page's side (cellwave.js): the canvas shown or hidden, a frame drawn,
 // the end of the run.
-EM_JS(void, PageShowCanvas, (int shown), { Module.page.showCanvas(shown != = 0); });
+EM_JS(void, PageShowCanvas, (int shown), { Module.page.showCanvas(Boolean(shown)); });
 EM_JS(void, PageDrawFrame, (const void* pixels, int bytes, unsigned generation),
       { Module.page.drawFrame(HEAPU8.subarray(pixels, pixels + bytes), generation); });
 EM_JS(void, PageExit, (int code), { Module.page.exit(code); });
