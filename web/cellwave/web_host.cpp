@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "tick_count.h"
+
 // The page's side (cellwave.js): the canvas shown or hidden, a frame drawn,
 // the end of the run.
 EM_JS(void, PageShowCanvas, (int shown), { Module.page.showCanvas(Boolean(shown)); });
 EM_JS(void, PageDrawFrame, (const void* pixels, int bytes, unsigned generation),
       { Module.page.drawFrame(HEAPU8.subarray(pixels, pixels + bytes), generation); });
 EM_JS(void, PageExit, (int code), { Module.page.exit(code); });
+EM_JS(double, PageStartMicroseconds, (), { return Module.page.startMicroseconds; });
 
 namespace cellwave {
 namespace {
@@ -27,6 +30,11 @@ void SleepUntil(FramePacer::Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::uint16_t WebHost::ReadTickCount() {
+  const auto micros = static_cast<std::int64_t>(PageStartMicroseconds());
+  return static_cast<std::uint16_t>(TicksSinceMidnight(micros) & 0xFFFF);
+}
 
 void WebHost::SetVideoMode(std::uint8_t mode) {
   if (mode == kGraphicsMode) ClearFrame();

@@ -15,6 +15,8 @@ namespace cellwave {
 // frames.
 class WebHost final : public HostBase {
  public:
+  // The tick count at the page's local time when the run was started.
+  std::uint16_t ReadTickCount() override;
   // Mode 13h clears the frame and shows the canvas; text mode hides it.
   void SetVideoMode(std::uint8_t mode) override;
   // Hands the frame to the page, waits out its 1/70 s, then tells about keys.

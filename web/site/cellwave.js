@@ -1,55 +1,64 @@
 "use strict";
-// cellwave's panel: starts the program's module, draws its frames on the
-// canvas and shows how it ended.
+// cellwave's panel: the canvas, the keys and clicks that end the run, and
+// how it ended. The run itself is in cellwave_worker.js.
 const cellwave = {
+  name: "cellwave",
   canvas: document.getElementById("cellwave-canvas"),
   status: document.getElementById("cellwave-status"),
   startButton: document.getElementById("cellwave-start"),
-  // The running module, and the generation now on the canvas.
-  module: null,
+  worker: null,
+  running: false,
+  // The generation now on the canvas, and the exit code of the last run.
   generation: 0,
   exitCode: null,
+  // Resolves a pending readPixels().
+  pixelsArrived: null,
 
-  async start() {
-    const context = this.canvas.getContext("2d");
-    // The module's memory never grows, so its pixel buffer can back the
-    // canvas image directly: each frame is put without a copy.
-    let image = null;
+  start() {
+    let canvas = null;
+    if (!this.worker) {
+      this.worker = new Worker("cellwave_worker.js");
+      this.worker.onmessage = (event) => this.message(event.data);
+      canvas = this.canvas.transferControlToOffscreen();
+    }
     this.exitCode = null;
     this.generation = 0;
+    this.running = true;
     this.startButton.hidden = true;
     this.status.textContent = "Running: any key or a click ends it.";
-    const host = {
-      showCanvas: (shown) => { this.canvas.style.visibility = shown ? "visible" : "hidden"; },
-      drawFrame: (pixels, generation) => {
-        if (!image) {
-          image = new ImageData(
-            new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), 320, 200);
-        }
-        context.putImageData(image, 0, 0);
-        this.generation = generation;
-      },
-      exit: (code) => this.ended(code),
-    };
-    this.module = await CellwaveModule({ page: host });
-    page.keyHandler = (event) => this.press(event);
+    // The run's start value comes from the page's local time, as a PC's came
+    // from the time of day; the worker is told the moment it was started.
+    const now = new Date();
+    const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
+    const startMicroseconds = (seconds * 1000 + now.getMilliseconds()) * 1000;
+    this.worker.postMessage({ type: "start", canvas, startMicroseconds }, canvas ? [canvas] : []);
+    page.keyHandler = () => this.press();
   },
 
-  // The run takes the key but does not read its code.
-  press() { if (this.module) this.module._cellwave_press_key(0); },
+  message(message) {
+    if (message.type === "generation") {
+      this.generation = message.generation;
+    } else if (message.type === "canvas") {
+      this.canvas.style.visibility = message.shown ? "visible" : "hidden";
+    } else if (message.type === "exit") {
+      this.running = false;
+      page.endRun(this, message.code);
+    } else if (message.type === "pixels" && this.pixelsArrived) {
+      this.pixelsArrived([message.generation, message.pixels]);
+      this.pixelsArrived = null;
+    }
+  },
 
-  ended(code) {
-    this.exitCode = code;
-    this.module = null;
-    page.keyHandler = null;
-    this.status.textContent = `cellwave ended with exit code ${code}.`;
-    this.startButton.textContent = "Start again";
-    this.startButton.hidden = false;
+  press() { if (this.running) this.worker.postMessage({ type: "key" }); },
+
+  // The canvas's RGBA pixels with the generation they show.
+  readPixels() {
+    return new Promise((resolve) => {
+      this.pixelsArrived = resolve;
+      this.worker.postMessage({ type: "read" });
+    });
   },
 };
 
-cellwave.startButton.addEventListener("click", (event) => {
-  event.currentTarget.blur();
-  cellwave.start();
-});
+page.offerStart(cellwave);
 cellwave.canvas.addEventListener("click", () => cellwave.press());

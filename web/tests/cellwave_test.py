@@ -17,12 +17,13 @@ NOON = "2026-01-01T12:00:00Z"
 NOON_START_VALUE = 89  # 786,521 ticks since midnight, low 16 bits
 
 READ_CANVAS = """
-  const canvas = document.getElementById("cellwave-canvas");
-  const data = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
-  let text = "";
-  for (let i = 0; i < data.length; i += 0x8000)
-    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-  return [cellwave.generation, btoa(text)];
+  const done = arguments[arguments.length - 1];
+  cellwave.readPixels().then(([generation, data]) => {
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    done([generation, btoa(text)]);
+  });
 """
 
 
@@ -37,7 +38,7 @@ def reference_frame(generation):
 
 
 def check_frame(driver, min_lit=0):
-    generation, encoded = driver.execute_script(READ_CANVAS)
+    generation, encoded = driver.execute_async_script(READ_CANVAS)
     rgba = base64.b64decode(encoded)
     rgb = bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
     check(all(rgba[3::4][i] == 255 for i in range(0, 64000, 997)), "canvas pixels not opaque")
