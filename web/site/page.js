@@ -14,6 +14,26 @@ const page = {
     }
   },
 
+  // A program's panel (an object with name, startButton, start()) starts
+  // its run from its button; the button leaves the keyboard to the run.
+  offerStart(panel) {
+    panel.startButton.addEventListener("click", (event) => {
+      event.currentTarget.blur();
+      panel.start();
+    });
+  },
+
+  // The end of a panel's run: its exit code kept and shown, the keyboard
+  // free, the button offering a new run.
+  endRun(panel, code) {
+    panel.exitCode = code;
+    panel.module = null;
+    page.keyHandler = null;
+    panel.status.textContent = `${panel.name} ended with exit code ${code}.`;
+    panel.startButton.textContent = "Start again";
+    panel.startButton.hidden = false;
+  },
+
   // Keys that only change another key: pressed alone they are no key to a PC
   // program.
   isModifierOnly(event) {

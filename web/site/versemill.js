@@ -2,6 +2,7 @@
 // versemill's panel: the text screen, the word file the run reads (the
 // shipped one, or one the user opens), the keys and standard output.
 const versemill = {
+  name: "versemill",
   screen: new TextScreen(document.getElementById("versemill-canvas")),
   status: document.getElementById("versemill-status"),
   output: document.getElementById("versemill-output"),
@@ -53,20 +54,12 @@ const versemill = {
   },
 
   ended(code) {
-    this.exitCode = code;
-    this.module = null;
-    page.keyHandler = null;
+    page.endRun(this, code);
     this.screen.hideCursor();
-    this.status.textContent = `versemill ended with exit code ${code}.`;
-    this.startButton.textContent = "Start again";
-    this.startButton.hidden = false;
   },
 };
 
-versemill.startButton.addEventListener("click", (event) => {
-  event.currentTarget.blur();
-  versemill.start();
-});
+page.offerStart(versemill);
 versemill.fileInput.addEventListener("change", async () => {
   const file = versemill.fileInput.files[0];
   if (!file) return;
