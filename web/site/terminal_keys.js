@@ -54,3 +54,15 @@ function terminalKeyBytes(event) {
   }
   return [...alt, ...new TextEncoder().encode(event.key)];
 }
+
+// Hands a key press to a module's export that takes a key's terminal bytes
+// (pointer, length); false when the key has no bytes.
+function typeTerminalKey(module, takeKey, event) {
+  const bytes = terminalKeyBytes(event);
+  if (!bytes) return false;
+  const at = module._malloc(bytes.length);
+  module.HEAPU8.set(bytes, at);
+  takeKey(at, bytes.length);
+  module._free(at);
+  return true;
+}

@@ -41,13 +41,9 @@ const versemill = {
   },
 
   press(event) {
-    const bytes = terminalKeyBytes(event);
-    if (!bytes || !this.module) return;
-    const module = this.module;
-    const at = module._malloc(bytes.length);
-    module.HEAPU8.set(bytes, at);
-    module._versemill_type_key(at, bytes.length);
-    module._free(at);
+    if (!this.module || !typeTerminalKey(this.module, this.module._versemill_type_key, event)) {
+      return;
+    }
     const resolve = this.keyArrived;
     this.keyArrived = null;
     if (resolve) resolve();
