@@ -52,7 +52,11 @@ const tuneplay = {
         this.sound = await ended;
         await audio.close();
       },
-      problem: (text) => { this.status.textContent = `${this.songName} cannot be played: ${text}`; },
+      // The file holds no playable song: nothing ran, another can be chosen.
+      problem: (text) => {
+        page.endRun(this, null);
+        this.status.textContent = `${this.songName} cannot be played: ${text}`;
+      },
       exit: (code) => { this.screen.hideCursor(); page.endRun(this, code); },
     };
     this.module = await TuneplayModule({ page: host });

@@ -104,9 +104,18 @@ def check_song(driver, expected):
     check(max(abs(s) for s in expected) > 1000, "the WAV is silent")
 
 
-def check_key_ends_song(driver, song_samples):
+def check_key_ends_song(driver, song_samples, program=None):
+    """A key 1.5 s into the song ends it. program: a song program file the
+    page is given through its file chooser first."""
     from selenium.webdriver.common.action_chains import ActionChains
+    if program:
+        driver.find_element("id", "tuneplay-file").send_keys(program)
+        wait_for(driver, "return tuneplay.songName === %r" % os.path.basename(program),
+                 what="the chosen song program")
     start(driver, False)
+    rows = screen_rows(driver)
+    for line in title_lines():
+        check(line in rows, "title line %r not on the screen" % line)
     time.sleep(1.5)
     ActionChains(driver).send_keys("x").perform()
     code, played, gaps = ended(driver, timeout=10)
@@ -116,6 +125,17 @@ def check_key_ends_song(driver, song_samples):
           "the page does not say how the song ended")
 
 
+def check_unplayable_file(driver):
+    """A file that is neither a song source nor a song program is refused,
+    saying why, and the page offers to start again."""
+    driver.find_element("id", "tuneplay-file").send_keys(os.path.join(SOURCE_DIR, "README.md"))
+    wait_for(driver, "return tuneplay.songName === 'README.md'", what="the chosen file")
+    driver.find_element("id", "tuneplay-start").click()
+    wait_for(driver, "return tuneplay.status.textContent.includes('cannot be played: line ')",
+             what="the refusal")
+    check(driver.find_element("id", "tuneplay-start").is_displayed(), "no way to start again")
+
+
 def main():
     skip_unless_browser()
     expected = wav_samples()
@@ -123,6 +143,10 @@ def main():
         driver.get(url + "#tuneplay")
         check_song(driver, expected)
         check_key_ends_song(driver, len(expected))
+        # The shipped song program, as the Linux build makes it.
+        check_key_ends_song(driver, len(expected),
+                            os.path.join(os.environ.get("BIN_DIR", ""), "tuneplay"))
+        check_unplayable_file(driver)
     print("tuneplay in the browser: ok")
 
 

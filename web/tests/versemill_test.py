@@ -136,15 +136,21 @@ def check_key_table(driver):
         check(got == expected, "%s gives %s, not %s" % (event, got, expected))
 
 
-def run_both(driver, url, keys, exit_code):
+def run_both(driver, url, keys, exit_code, words=None):
     """The same keys to the page and to the Linux program; the screens after
-    each key and the exit code at the end (None: the run goes on)."""
+    each key and the exit code at the end (None: the run goes on). words: a
+    word file the page is given through its file chooser; else both read the
+    shipped one."""
     pane = vm_pane.Pane()
     try:
-        with open(SHIPPED_WORDS, "rb") as f:
+        with open(words or SHIPPED_WORDS, "rb") as f:
             pane.word_file(f.read())
         pane.start(clock=FROZEN_CLOCK)
         driver.get(url + "#versemill")
+        if words:
+            driver.find_element("id", "versemill-file").send_keys(words)
+            wait_for(driver, "return versemill.wordFileName === %r" % os.path.basename(words),
+                     what="the chosen word file")
         driver.find_element("id", "versemill-start").click()
         wait_for(driver, "return versemill.screen.shows > 0", what="versemill's screen")
         check_pane_shows(pane, page_screen(driver), "the start")
@@ -179,6 +185,7 @@ def main():
         press_in_page(driver, "Q")
         run_both(driver, url, ["a", "Enter", "Q"], 0)
         run_both(driver, url, ["a", "C-c"], 255)
+        run_both(driver, url, ["a", "x", "Q"], 0, words=vm_pane.FIXTURE)
     print("versemill in the browser: ok")
 
 
