@@ -1,28 +1,32 @@
 "use strict";
 // tuneplay's panel: the text screen, the song (the shipped one, or a song
-// program or song source the user opens) and its sound through an
-// AudioWorklet. Browsers start sound only after a click on the page, so the
-// run starts from the Start button.
+// program or song source the user opens) and the AudioWorklet its sound
+// plays through. The run itself is in tuneplay_worker.js. Browsers start
+// sound only after a click on the page, so the run starts from the Start
+// button.
 const tuneplay = {
   name: "tuneplay",
   screen: new TextScreen(document.getElementById("tuneplay-canvas")),
   status: document.getElementById("tuneplay-status"),
   startButton: document.getElementById("tuneplay-start"),
   fileInput: document.getElementById("tuneplay-file"),
-  module: null,
+  worker: null,
+  running: false,
   exitCode: null,
   song: null,
   songName: "the shipped song",
   // Set before a start to keep every sample played (the browser test).
   capture: false,
-  // What the worklet reported at the end of the last run, and the samples
-  // handed to it so far in this one.
+  // What the worklet reported at the end of the last run.
   sound: null,
-  sent: 0,
 
   async start() {
     if (!this.song) {
       this.song = new Uint8Array(await (await fetch("new_year.tune")).arrayBuffer());
+    }
+    if (!this.worker) {
+      this.worker = new Worker("tuneplay_worker.js");
+      this.worker.onmessage = (event) => this.message(event.data);
     }
     this.exitCode = null;
     this.sound = null;
@@ -34,37 +38,41 @@ const tuneplay = {
       numberOfInputs: 0, outputChannelCount: [1], processorOptions: { capture: this.capture },
     });
     feed.connect(audio.destination);
-    this.sent = 0;
-    let startTime = null;
-    const ended = new Promise((resolve) => { feed.port.onmessage = (e) => resolve(e.data); });
-    const host = {
-      song: this.song,
-      showScreen: (cells, column, row) => this.screen.show(cells, column, row),
-      sound: (samples) => {
-        if (startTime === null) startTime = audio.currentTime;
-        this.sent += samples.length;  // before the transfer empties it
-        feed.port.postMessage(samples, [samples.buffer]);
-      },
-      playedSamples: () =>
-        startTime === null ? 0 : Math.min(this.sent, (audio.currentTime - startTime) * 48000),
-      soundEnd: async () => {
-        feed.port.postMessage("end");
-        this.sound = await ended;
+    this.soundEnded = new Promise((resolve) => {
+      feed.port.onmessage = async (e) => {
+        this.sound = e.data;
         await audio.close();
-      },
-      // The file holds no playable song: nothing ran, another can be chosen.
-      problem: (text) => {
-        page.endRun(this, null);
-        this.status.textContent = `${this.songName} cannot be played: ${text}`;
-      },
-      exit: (code) => { this.screen.hideCursor(); page.endRun(this, code); },
-    };
-    this.module = await TuneplayModule({ page: host });
+        resolve();
+      };
+    });
+    const channel = new MessageChannel();
+    feed.port.postMessage({ feed: channel.port1 }, [channel.port1]);
+    this.running = true;
+    this.worker.postMessage({ type: "start", song: this.song, soundPort: channel.port2 },
+                            [channel.port2]);
     page.keyHandler = (event) => this.press(event);
   },
 
+  async message(message) {
+    if (message.type === "screen") {
+      this.screen.show(message.cells, message.column, message.row);
+    } else if (message.type === "exit") {
+      await this.soundEnded;
+      this.running = false;
+      this.screen.hideCursor();
+      page.endRun(this, message.code);
+    } else if (message.type === "problem") {
+      // The file holds no playable song: nothing ran, another can be chosen.
+      this.running = false;
+      page.endRun(this, null);
+      this.status.textContent = `${this.songName} cannot be played: ${message.text}`;
+    }
+  },
+
   press(event) {
-    if (this.module) typeTerminalKey(this.module, this.module._tuneplay_type_key, event);
+    if (!this.running) return;
+    const { key, ctrlKey, altKey, shiftKey } = event;
+    this.worker.postMessage({ type: "key", event: { key, ctrlKey, altKey, shiftKey } });
   },
 };
 
