@@ -64,8 +64,9 @@ def screen_rows(driver):
 
 def start(driver, capture):
     driver.execute_script("tuneplay.capture = arguments[0]", capture)
+    shows = driver.execute_script("return tuneplay.screen.shows")
     driver.find_element("id", "tuneplay-start").click()
-    wait_for(driver, "return tuneplay.screen.shows > 0", what="the title")
+    wait_for(driver, "return tuneplay.screen.shows > %d" % shows, what="the title")
 
 
 def ended(driver, timeout):

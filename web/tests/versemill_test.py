@@ -96,8 +96,8 @@ def check_pane_shows(pane, screen, after):
     try:
         pane.wait_until(matches, 10)
     except AssertionError:
-        fail("after %s the Linux program's screen differs from the page's:\n%s"
-             % (after, "\n".join(problems)))
+        fail("after %s the Linux program's screen differs from the page's:\n%s\n"
+             "the pane shows:\n%s" % (after, "\n".join(problems), "\n".join(pane.text_rows())))
 
 
 def check_drawing(driver, screen):
@@ -151,8 +151,9 @@ def run_both(driver, url, keys, exit_code, words=None):
             driver.find_element("id", "versemill-file").send_keys(words)
             wait_for(driver, "return versemill.wordFileName === %r" % os.path.basename(words),
                      what="the chosen word file")
+        shows = driver.execute_script("return versemill.screen.shows")
         driver.find_element("id", "versemill-start").click()
-        wait_for(driver, "return versemill.screen.shows > 0", what="versemill's screen")
+        wait_for(driver, "return versemill.screen.shows > %d" % shows, what="versemill's screen")
         check_pane_shows(pane, page_screen(driver), "the start")
         for key in keys:
             press_in_page(driver, key)
