@@ -6,6 +6,9 @@
 // generation shown and the end of the run.
 importScripts("cellwave-module.js");
 
+// The worker's state lives as long as the page: the canvas's context (the
+// canvas can be handed over only once), the image over the module's pixels,
+// the generation on the canvas, and the running module.
 let context = null;
 let image = null;
 let generation = 0;

@@ -6,6 +6,7 @@
 // code; it sends the start (with the song and that port) and the keys.
 importScripts("tuneplay-module.js", "terminal_keys.js");
 
+// The running module, which the page's keys go to; null between runs.
 let run = null;
 
 onmessage = async (event) => {
