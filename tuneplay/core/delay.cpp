@@ -14,12 +14,7 @@ void Delay::DelayMs(std::uint16_t units) {
   for (; units != 0; --units) DelayUnit();
 }
 
-void Delay::DelayUnit() {
-  std::uint16_t passes = unitLoopCount_;
-  do {
-    machine_.LoopPass();
-  } while (--passes != 0);
-}
+void Delay::DelayUnit() { machine_.LoopPasses(unitLoopCount_ == 0 ? 65536u : unitLoopCount_); }
 
 void Delay::CalibrateDelay() {
   unitLoopCount_ = kCalibrationPasses;

@@ -7,7 +7,7 @@
 
 namespace tuneplay {
 
-// Busy-waiting delay whose unit is calibrated once, on the first call, against
+// Counting delay whose unit is calibrated once, on the first call, against
 // the timer tick: a unit is twice as many loop passes as units of 110 passes
 // fit between two ticks, so it lasts one tick / 55, about 0.9986 ms.
 class Delay : public MillisecondDelay {

@@ -7,8 +7,9 @@
 namespace tuneplay {
 
 // The machine the delay runs on: the user timer-tick vector, the processor's
-// interrupt flag and one pass of the busy loop. Ticks arrive by themselves and
-// enter the code the vector points at, never while interrupts are disabled.
+// interrupt flag and the passes of the busy loop. Ticks arrive by themselves
+// and enter the code the vector points at, never while interrupts are
+// disabled.
 class DelayMachine {
  public:
   virtual ~DelayMachine() = default;
@@ -21,8 +22,9 @@ class DelayMachine {
   // Continues in the code at a far address, as a chained handler's far jump
   // to the previous handler does; the caller does nothing after it.
   virtual void JumpFar(FarPointer to) = 0;
-  // One pass of the delay's counting loop.
-  virtual void LoopPass() = 0;
+  // Runs this many passes of the delay's counting loop, one after another; a
+  // tick whose moment comes during a pass is taken at that pass's end.
+  virtual void LoopPasses(std::uint32_t passes) = 0;
 };
 
 // Waits a number of delay units of about 1 ms each.

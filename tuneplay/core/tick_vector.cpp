@@ -48,4 +48,12 @@ std::optional<FarPointer> TimerTicks::TakeNextTick(std::int64_t timeNs) {
   return entered;
 }
 
+std::int64_t TimerTicks::PassesBeforeTick(std::int64_t clockNs, std::int64_t passNs,
+                                          std::int64_t count) const {
+  if (!interruptsEnabled_) return count;
+  const std::int64_t untilTick = firstTickNs_ + TickMomentNs(nextTick_) - clockNs;
+  const std::int64_t passes = untilTick <= 0 ? 1 : (untilTick + passNs - 1) / passNs;
+  return passes < count ? passes : count;
+}
+
 }  // namespace tuneplay

@@ -72,12 +72,32 @@ class TimerTicks {
   // on; gives the address it entered then.
   std::optional<FarPointer> TakeNextTick(std::int64_t timeNs);
 
+  // Of count passes of passNs each from clockNs: how many run before a tick
+  // must be taken, the pass the next tick's moment falls in included (all of
+  // them while interrupts are off or no tick falls in them).
+  std::int64_t PassesBeforeTick(std::int64_t clockNs, std::int64_t passNs,
+                                std::int64_t count) const;
+
  private:
   TickVector& vector_;
   std::int64_t firstTickNs_;
   std::int64_t nextTick_ = 0;
   bool interruptsEnabled_ = true;
 };
+
+// Runs count passes of passNs each on a machine's clock: the clock moves on
+// by one pass a pass, and takeTicks() is called at the end of every pass a
+// tick's moment falls in. The passes in between cost nothing.
+template <typename TakeTicks>
+void RunPasses(const TimerTicks& ticks, std::int64_t& clockNs, std::int64_t passNs,
+               std::int64_t count, TakeTicks takeTicks) {
+  while (count > 0) {
+    const std::int64_t run = ticks.PassesBeforeTick(clockNs, passNs, count);
+    clockNs += run * passNs;
+    count -= run;
+    takeTicks();
+  }
+}
 
 // What the BIOS keeps behind the user tick: nothing but a return. It counts
 // its calls so that a test can see the chain reach it.

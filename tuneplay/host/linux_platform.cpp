@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <string>
 
-#include "host/steady_clock.h"
-
 namespace tuneplay {
 
-LinuxPlatform::LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, TerminalSession& session)
-    : sink_(sink), keys_(keys), session_(session) {}
+LinuxPlatform::LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
+                             TerminalSession& session)
+    : machine_(machine), audio_(audio), keys_(keys), session_(session) {}
 
 LinuxPlatform::~LinuxPlatform() {
   if (screenFdOpened_) close(screenFd_);
@@ -19,7 +18,10 @@ LinuxPlatform::~LinuxPlatform() {
 
 void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
   if (port == sound::kSystemControlPort) systemControl_ = value;
-  sink_.Write({SteadyNowNs(), port, value});
+  // The device is ready before the machine catches up, so that the wait for
+  // it is left out rather than cut from the first tone.
+  sound::SpeakerSink& sink = audio_.Sink();
+  sink.Write({machine_.CatchUp(), port, value});
 }
 
 std::uint8_t LinuxPlatform::InPort(std::uint16_t port) {
@@ -50,6 +52,7 @@ void LinuxPlatform::WriteAll(int fd, std::string_view text) {
 void LinuxPlatform::BlankWindow(std::uint8_t attribute, std::uint8_t topRow,
                                 std::uint8_t leftColumn, std::uint8_t bottomRow,
                                 std::uint8_t rightColumn) {
+  machine_.CatchUp();
   const int fd = ScreenFd();
   if (fd < 0) return;
   session_.ColoursSetOn(fd);
@@ -57,18 +60,24 @@ void LinuxPlatform::BlankWindow(std::uint8_t attribute, std::uint8_t topRow,
 }
 
 void LinuxPlatform::SetCursorPosition(std::uint8_t, std::uint8_t row, std::uint8_t column) {
+  machine_.CatchUp();
   text_.MoveTo(row, column);
   WriteAll(ScreenFd(), CursorSequence(row, column));
 }
 
 void LinuxPlatform::DisplayString(std::span<const std::uint8_t> text) {
+  machine_.CatchUp();
   WriteAll(STDOUT_FILENO, text_.Write(text));
 }
 
 std::uint8_t LinuxPlatform::InputStatus() {
+  machine_.CatchUp();
   return keys_.KeyWaiting() ? kKeyWaiting : kNoKeyWaiting;
 }
 
-std::uint8_t LinuxPlatform::ReadCharNoEcho() { return keys_.TakeKey(); }
+std::uint8_t LinuxPlatform::ReadCharNoEcho() {
+  machine_.CatchUp();
+  return keys_.TakeKey();
+}
 
 }  // namespace tuneplay

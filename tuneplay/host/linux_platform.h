@@ -5,22 +5,25 @@
 #include <string_view>
 
 #include "core/player_platform.h"
+#include "host/audio_start.h"
 #include "host/key_input.h"
 #include "host/terminal_session.h"
 #include "host/terminal_text.h"
-#include "sound/speaker_sink.h"
+#include "host/tick_machine.h"
 
 namespace tuneplay {
 
-// The player's machine services on Linux. Port writes go to the speaker
-// sink stamped with the steady clock; port 61h reads back what was last
-// written. The screen services go to the terminal (standard output when it
+// The player's machine services on Linux. Each one lets the delay's
+// machine catch up first, as the program's timing shows there; port writes
+// go to the speaker sink stamped with the machine's moment; port 61h reads
+// back what was last written. The screen services go to the terminal (standard output when it
 // is one, else the controlling terminal, else nowhere), the text of the
 // display-string call to standard output, and the keys come from standard
 // input.
 class LinuxPlatform : public PlayerPlatform {
  public:
-  LinuxPlatform(sound::SpeakerSink& sink, KeyInput& keys, TerminalSession& session);
+  LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
+                TerminalSession& session);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -41,7 +44,8 @@ class LinuxPlatform : public PlayerPlatform {
   int ScreenFd();
   static void WriteAll(int fd, std::string_view text);
 
-  sound::SpeakerSink& sink_;
+  LinuxDelayMachine& machine_;
+  AudioStart& audio_;
   KeyInput& keys_;
   TerminalSession& session_;
   std::uint8_t systemControl_ = kSystemControlAtStart;

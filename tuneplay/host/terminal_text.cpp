@@ -45,12 +45,52 @@ std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColu
   return out.append(kRestoreCursor);
 }
 
+std::string ScrollSequence(int column) {
+  std::string out(kSaveCursor);
+  out += "\x1b[1;25r";
+  out += kRestoreCursor;
+  out +=
+      "\x1b"
+      "D\x1b[r";
+  return out + CursorSequence(kScreenRows - 1, column);
+}
+
+void ScreenText::Put(std::string& out, std::uint8_t byte) {
+  cp437::AppendUtf8(out, byte);
+  const ScreenCursor::Move move = cursor_.Advance();
+  if (move == ScreenCursor::Move::kNextRow) out += "\r\n";
+  if (move == ScreenCursor::Move::kScrolled) out += ScrollSequence(0);
+}
+
 std::string ScreenText::Write(std::span<const std::uint8_t> text) {
   std::string out;
   for (const std::uint8_t byte : text) {
     if (byte == '$') break;
-    cp437::AppendUtf8(out, byte);
-    if (cursor_.Advance() != ScreenCursor::Move::kSameRow) out += "\r\n";
+    switch (ActionOf(byte)) {
+      case ConsoleAction::kGlyph:
+        Put(out, byte);
+        break;
+      case ConsoleAction::kCarriageReturn:
+        cursor_.CarriageReturn();
+        out += '\r';
+        break;
+      case ConsoleAction::kLineFeed:
+        // Index, not a newline: the terminal may turn a newline into CR LF.
+        out += cursor_.LineFeed() == ScreenCursor::Move::kScrolled ? ScrollSequence(cursor_.column)
+                                                                   : "\x1b"
+                                                                     "D";
+        break;
+      case ConsoleAction::kBackspace:
+        cursor_.Backspace();
+        out += '\b';
+        break;
+      case ConsoleAction::kBell:
+        out += '\a';
+        break;
+      case ConsoleAction::kTab:
+        for (int spaces = cursor_.TabSpaces(); spaces > 0; --spaces) Put(out, ' ');
+        break;
+    }
   }
   return out;
 }

@@ -24,10 +24,15 @@ std::string BlankWindowSequence(std::uint8_t attribute, int topRow, int leftColu
 
 std::string CursorSequence(int row, int column);
 
-// Text written at the cursor in UTF-8 (each byte as its code page 437
-// glyph). It follows the cursor as the PC moves it and breaks the line
-// itself after column 79, so that the text wraps as on the 80-column screen
-// on a terminal of any width.
+// The 80 x 25 screen scrolls up one row, whatever the terminal's size, and
+// the cursor stands on its last row at this column.
+std::string ScrollSequence(int column);
+
+// Text written at the cursor as the PC's console writes it: CR, LF, BS, BEL
+// and TAB act as there, every other byte shows its code page 437 glyph in
+// UTF-8. It follows the cursor as the PC moves it, breaks the line itself
+// after column 79 and scrolls the 25 rows below the last, so that the text
+// stands as on the 80 x 25 screen on a terminal of any size.
 class ScreenText {
  public:
   void MoveTo(int row, int column) { cursor_ = {row, column}; }
@@ -36,6 +41,9 @@ class ScreenText {
   std::string Write(std::span<const std::uint8_t> text);
 
  private:
+  // A glyph at the cursor, and the cursor on past it.
+  void Put(std::string& out, std::uint8_t byte);
+
   ScreenCursor cursor_;
 };
 

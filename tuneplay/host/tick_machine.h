@@ -7,56 +7,69 @@
 
 namespace tuneplay {
 
-// The delay's machine on Linux, paced by the steady clock (CLOCK_MONOTONIC).
+// What the host does where the program's timing can be seen, given how far
+// the machine's clock is ahead of the steady clock (negative: behind).
+enum class Pace {
+  kSleep,     // ahead: wait for the steady clock
+  kOnTime,    // at or a little behind it: go on, the next waits make it up
+  kLeaveOut,  // far behind (stopped, or waiting for a device): that time is left out
+};
+Pace PaceFor(std::int64_t aheadNs);
+
+// The delay's machine on Linux. It keeps a clock of its own, which every loop
+// pass moves on by kPassNs and nothing else moves, so the passes cost no
+// processor time. The timer ticks every 54.925 ms on that clock, in the phase
+// the steady clock (CLOCK_MONOTONIC) is in when the machine is made, as a PC's
+// tick runs on from before a program starts; a tick is taken at the end of
+// the pass its moment falls in and enters the code the user-tick vector
+// points at, which at first is the BIOS's bare return.
 //
-// The timer ticks at the moments k x 65,536 / 1,193,182 s after the machine
-// was made. As a processor takes an interrupt between two instructions, a
-// tick that has come is taken at the next machine operation (a loop pass or
-// a vector or interrupt-flag access) and enters the code the user-tick
-// vector points at, which at first is the BIOS's bare return; while
-// interrupts are off it waits until they are on again. A tick thread would
-// wake late by a varying amount, several ms on a busy machine, and the
-// calibration measures the time between two ticks.
+// With 50 ns passes the calibration counts 9987 or 9988 units of 110 passes
+// between two ticks (the unit in progress at each tick counts), inside 16
+// bits when doubled, and the unit of 19,974 or 19,976 passes lasts 998.70 or
+// 998.80 us: one tick / 55 (998.64 us) within 0.02 %.
 //
-// One loop pass waits until the clock reaches the previous pass's end plus
-// 1 us, and a tick is taken at the first pass that ends at or after its
-// moment. The passes are thus paced by the clock, not by the processor's
-// speed, which changes under load: the calibration counts 500 or 501 units
-// of 110 us between two ticks (54,925 us apart; the unit in progress at each
-// tick counts), far inside 16 bits, and the unit of 1000 or 1002 passes then
-// lasts one tick / 55 within 0.4 % whatever the clock rate. As each pass ends at a deadline, the
-// little time spent between passes (port writes, the key test) and a time slice lost to another
-// process are made up by the next passes instead of adding up; only after a gap longer than 50 ms
-// (the title written, the process stopped) does the pacing start afresh.
+// The steady clock is made to keep up with the machine's only where the
+// program's timing shows (CatchUp: a port write, a key test or read, a
+// screen write, the end). There the host sleeps while the machine is ahead,
+// and gives the machine's moment to stamp a port write with. A host that fell
+// behind by a little does not wait until it has caught up, so no tone is
+// shortened or stretched by it; one that stood still for longer than
+// kLongestCatchUpNs (stopped, or waiting for the sound device to start)
+// leaves that time out.
 class LinuxDelayMachine : public DelayMachine {
  public:
-  static constexpr std::int64_t kPassStepNs = 1000;
+  static constexpr std::int64_t kPassNs = 50;
   static constexpr std::int64_t kLongestCatchUpNs = 50'000'000;
 
   LinuxDelayMachine();
 
-  std::uint16_t ReadVectorWord(VectorWord word) override;
-  void WriteVectorWord(VectorWord word, std::uint16_t value) override;
-  void DisableInterrupts() override;
+  std::uint16_t ReadVectorWord(VectorWord word) override { return vector_.Read(word); }
+  void WriteVectorWord(VectorWord word, std::uint16_t value) override {
+    vector_.Write(word, value);
+  }
+  void DisableInterrupts() override { ticks_.SetInterruptsEnabled(false); }
   void EnableInterrupts() override;
   void PlaceCode(FarPointer at, TickCode& code) override { vector_.Place(at, code); }
   void JumpFar(FarPointer to) override { vector_.Enter(to); }
-  void LoopPass() override;
+  void LoopPasses(std::uint32_t passes) override;
 
+  // Waits until the steady clock has reached the machine's clock (or leaves
+  // out the time it is far behind); gives the machine's moment on the steady
+  // clock.
+  std::int64_t CatchUp();
+  // The machine's clock: the passes run since it was made, in ns.
+  std::int64_t ClockNs() const { return clockNs_; }
   const BiosTickHandler& Bios() const { return bios_; }
 
  private:
-  // The machine's clock: the steady clock less the time it stood still,
-  // 0 when it was made.
-  std::int64_t MachineNowNs() const;
-  // Takes every tick whose moment is not after this time.
-  void TakeTicksUpTo(std::int64_t timeNs);
-  void TakeTicksNow();
+  void TakeDueTicks();
 
+  // The steady clock's moment of machine time 0, moved on by the time left out.
   std::int64_t originNs_;
-  std::int64_t passDeadlineNs_ = 0;
+  std::int64_t clockNs_ = 0;
   TickVector vector_;
-  TimerTicks ticks_{vector_, TickMomentNs(1)};
+  TimerTicks ticks_;
   BiosTickHandler bios_;
 };
 

@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,10 +9,10 @@
 #include "core/delay.h"
 #include "core/elf_image.h"
 #include "core/player.h"
+#include "host/audio_start.h"
 #include "host/file_bytes.h"
 #include "host/key_input.h"
 #include "host/linux_platform.h"
-#include "host/steady_clock.h"
 #include "host/terminal_session.h"
 #include "host/tick_machine.h"
 #include "sound/speaker_sink.h"
@@ -42,20 +40,16 @@ int main() {
   std::vector<std::uint8_t> image;
   const SongView song(OwnSongBlock(image));
 
-  std::string whyNoAudio;
-  std::unique_ptr<sound::SpeakerSink> sink = sound::OpenAudioDevice(whyNoAudio);
-  if (!sink) {
-    std::fprintf(stderr, "tuneplay: no audio device (%s); playing silently\n", whyNoAudio.c_str());
-    sink = sound::OpenSilence();
-  }
-
+  // The device starts while the title is shown.
+  AudioStart audio;
   TerminalSession session;
   KeyInput keys(STDIN_FILENO, session.InputIsTerminal());
-  LinuxPlatform platform(*sink, keys, session);
   LinuxDelayMachine machine;
+  LinuxPlatform platform(machine, audio, keys, session);
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);
   // The last tone and pause are heard in full before the program ends.
-  sink->Finish(SteadyNowNs());
+  sound::SpeakerSink& sink = audio.Sink();
+  sink.Finish(machine.CatchUp());
   return exitCode;
 }

@@ -48,12 +48,13 @@ class AudioDeviceSink : public SpeakerSink {
  public:
   // Time from a port write to its place in the stream. It must cover how
   // far ahead of the host clock the callback renders (a buffer in the device
-  // and the one being filled, about 16 to 21 ms here) with room to spare;
-  // the device's own buffer comes on top of it.
-  static constexpr std::int64_t kLatencyNs = 32'000'000;
-  // 768 samples (16 ms): with 512, SDL2's PulseAudio output underran now
-  // and then on a busy machine.
-  static constexpr int kBufferSamples = 768;
+  // and the one being filled, about 43 to 60 ms here) with room to spare;
+  // the device's own buffer comes on top of it. The room is also how far a
+  // player that was preempted may fall behind and still be on time.
+  static constexpr std::int64_t kLatencyNs = 100'000'000;
+  // 2048 samples (43 ms): with 768, SDL2's PulseAudio output underran
+  // (gaps of 4 to 8 ms) when every core was busy with another process.
+  static constexpr int kBufferSamples = 2048;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
   static constexpr std::int64_t kDrainNs = 150'000'000;

@@ -134,6 +134,32 @@ TEST(Player, FortyCharacterLinesShareARow) {
   EXPECT_EQ(machine.StandardOutput(), std::string(40, 'a') + std::string(40, 'b'));
 }
 
+// The console acts on CR, LF, BS, BEL and TAB; a box written with line
+// breaks stands on as many rows, and LF on the last row scrolls.
+TEST(Player, TitleControlBytesMoveTheCursorAsTheConsoleDoes) {
+  VirtualMachine machine;
+  const auto bytes = BuildBlock({.showText = 1,
+                                 .lines = {"\xC9\xBB\r\n\xBA\xBA\r\n\xC8\xBC", "\r\n\tx\by\a",
+                                           std::string(17, '\n') + "\r\x0c"},
+                                 .notes = {{100, 0, 0}}});
+  PlayOnVirtualMachine(SongView(bytes), machine);
+  const auto& screen = machine.ScreenCells();
+  // Seventeen line feeds from row 11 go four rows past the bottom: the rows
+  // the box was written on (8 to 10) are now 4 to 6.
+  EXPECT_EQ(screen[4][0].character, 0xC9);
+  EXPECT_EQ(screen[4][1].character, 0xBB);
+  EXPECT_EQ(screen[5][0].character, 0xBA);
+  EXPECT_EQ(screen[6][1].character, 0xBC);
+  EXPECT_EQ(screen[6][2].character, ' ');
+  // The tab wrote spaces to column 8; the backspace put y over x.
+  EXPECT_EQ(screen[7][7].character, ' ');
+  EXPECT_EQ(screen[7][8].character, 'y');
+  EXPECT_EQ(machine.Bells(), 1);
+  EXPECT_EQ(screen[24][0].character, 0x0C);
+  EXPECT_EQ(machine.Cursor().row, 24);
+  EXPECT_EQ(machine.Cursor().column, 1);
+}
+
 TEST(Player, NoteDataBeyond64KbPlaysInOrder) {
   BlockFields fields{.repeatFlag = 1, .repeatCount = 2};
   for (int i = 0; i < 12000; ++i) fields.notes.push_back({static_cast<std::uint16_t>(i + 1), 0, 0});

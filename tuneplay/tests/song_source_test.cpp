@@ -133,7 +133,12 @@ TEST(SongSource, EveryLimitAndMistakeNamesItsLine) {
       {"no note records", "key-abort 1\nnotes\n; none\n", 2, "no note records"},
       {"65,536 notes", "notes\n" + Lines(65536, "C5 1 1\n"), 65537, "65535"},
       {"a divisor too large", "notes\nC4 1 1\n65536 1 1\n", 3, "no pitch"},
-      {"a note name out of range", "notes\nC0 1 1\n", 2, "no pitch"},
+      {"C0, below the range", "notes\nC0 1 1\n", 2, "a note name from D0 to B9"},
+      {"C#0, below the range", "notes\nC#0 1 1\n", 2, "a note name from D0 to B9"},
+      {"Db0, below the range", "notes\nDb0 1 1\n", 2, "a note name from D0 to B9"},
+      {"one title, two counted", "title \"a\"\nline-count 2\n" + notes, 2, "there is 1 title line"},
+      {"two titles, one counted", "title \"a\"\ntitle \"b\"\nline-count 1\n" + notes, 3,
+       "there are 2 title lines"},
       {"a duration too large", "notes\nC4 65536 1\n", 2, "65535"},
       {"a record short of a field", "notes\nC4 1\n", 2, "a pitch"},
       {"a flag above 255", "repeat 256\n" + notes, 1, "0 to 255"},
@@ -154,6 +159,24 @@ TEST(SongSource, EveryLimitAndMistakeNamesItsLine) {
   }
 }
 
+TEST(SongSource, ATitleRowIsPaddedToTheWholeRow) {
+  const ParsedSong parsed =
+      ParseSongSource("title-row \"  \\xC9\\xBB\"\ntitle-row \"\"\ntitle-row \"" +
+                      std::string(80, 'x') + "\"\ntitle \"end\"\nnotes\nC4 1 1\n");
+  ASSERT_FALSE(parsed.error) << parsed.error->message;
+  const std::vector<std::uint8_t> expected =
+      BuildBlock({.showText = 1,
+                  .lines = {"  \xC9\xBB" + std::string(76, ' '), std::string(80, ' '),
+                            std::string(80, 'x'), "end"},
+                  .notes = {{4561, 1, 1}}});
+  EXPECT_EQ(parsed.block, expected);
+
+  const ParsedSong tooLong =
+      ParseSongSource("title-row \"" + std::string(81, 'x') + "\"\nnotes\nC4 1 1\n");
+  ASSERT_TRUE(tooLong.error);
+  EXPECT_NE(tooLong.error->message.find("at most 80"), std::string::npos);
+}
+
 TEST(SongSource, TheMostLinesAndNotesAreAllowed) {
   const ParsedSong parsed = ParseSongSource(Lines(255, "title \"" + std::string(80, 'x') + "\"\n") +
                                             "notes\n" + Lines(65535, "D7 0 0\n"));
@@ -169,13 +192,19 @@ TEST(CheckBlock, RefusesEveryBlockOutsideTheLimits) {
   cut.pop_back();
   auto trailing = BuildBlock({.notes = one});
   trailing.push_back(0);
+  auto trailing2 = trailing;
+  trailing2.push_back(0);
+  auto tooShort = BuildBlock({.notes = one});
+  tooShort.resize(tooShort.size() - 5);
   const std::vector<std::pair<std::vector<std::uint8_t>, const char*>> cases = {
       {std::vector<std::uint8_t>(13, 0), "14 bytes"},
       {BuildBlock({.showText = 1, .lineCount = 0, .notes = one}), "line count of 0"},
       {noDollar, "text line 1"},
       {BuildBlock({.noteCount = 0}), "note count is 0"},
       {cut, "asks for 12"},
-      {trailing, "1 bytes follow"},
+      {trailing, "1 byte follows"},
+      {trailing2, "2 bytes follow"},
+      {tooShort, "1 byte of note records where"},
   };
   for (const auto& [block, message] : cases) {
     const auto problem = CheckBlock(block);

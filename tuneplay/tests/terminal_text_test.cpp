@@ -33,6 +33,56 @@ TEST(ScreenText, BreaksTheLineAfterColumn79AsThe80ColumnScreen) {
   EXPECT_EQ(second, std::string(40, 'b') + "\r\n");
 }
 
+TEST(ScreenText, ControlBytesActAsOnThePcConsole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string terminal;
+    int row, column;
+  };
+  const Case cases[] = {
+      {"CR to column 0", "ab\rc", "ab\rc", 8, 1},
+      {"LF down a row, same column", "ab\ncd",
+       "ab\x1b"
+       "Dcd",
+       9, 4},
+      {"CR LF", "ab\r\ncd",
+       "ab\r\x1b"
+       "Dcd",
+       9, 2},
+      {"BS back one", "ab\bc", "ab\bc", 8, 2},
+      {"BS stops at column 0", "\b\bx", "\b\bx", 8, 1},
+      {"BEL rings, the cursor stays", "a\ab", "a\ab", 8, 2},
+      {"TAB to the next multiple of 8", "abc\td", "abc     d", 8, 9},
+      {"TAB at a stop goes a whole stop", "abcdefgh\tx", "abcdefgh        x", 8, 17},
+      {"other control bytes are glyphs", std::string("\x1b\x00\x0c", 3), "← ♀", 8, 3},
+  };
+  for (const Case& c : cases) {
+    ScreenText text;
+    text.MoveTo(8, 0);
+    EXPECT_EQ(text.Write(Bytes(c.bytes)), c.terminal) << c.name;
+    EXPECT_EQ(text.Cursor().row, c.row) << c.name;
+    EXPECT_EQ(text.Cursor().column, c.column) << c.name;
+  }
+}
+
+TEST(ScreenText, LineFeedAndWrapOnTheLastRowScrollThe25Rows) {
+  ScreenText text;
+  text.MoveTo(24, 3);
+  EXPECT_EQ(text.Write(Bytes("a\nb")), std::string("a").append(ScrollSequence(4)).append("b"));
+  EXPECT_EQ(text.Cursor().row, 24);
+  EXPECT_EQ(text.Cursor().column, 5);
+  EXPECT_EQ(ScrollSequence(4),
+            "\0337\x1b[1;25r\0338\x1b"
+            "D\x1b[r\x1b[25;5H");
+
+  ScreenText wrap;
+  wrap.MoveTo(24, 79);
+  EXPECT_EQ(wrap.Write(Bytes("xy")), std::string("x").append(ScrollSequence(0)).append("y"));
+  EXPECT_EQ(wrap.Cursor().row, 24);
+  EXPECT_EQ(wrap.Cursor().column, 1);
+}
+
 TEST(TerminalSequences, ClearTheScreenAndPlaceTheCursor) {
   EXPECT_EQ(AttributeSequence(0x07), "\x1b[0;37;40m");
   EXPECT_EQ(AttributeSequence(0x1E), "\x1b[0;93;44m");

@@ -3,25 +3,77 @@
 #include <gtest/gtest.h>
 
 #include "core/delay.h"
+#include "host/steady_clock.h"
 
 namespace tuneplay {
 namespace {
 
-// On the real clock the calibration counts the 110-pass units from the one in
-// progress at the first tick to the one at the second, on the 1 us pass grid:
-// 54,925 us / 110 us, so 500 or 501 of them, whatever else the machine does.
+// The calibration counts the 110-pass units from the one in progress at the
+// first tick to the one at the second, on the machine's own 50 ns passes:
+// 54,925.4 us / 5.5 us, so 9987 or 9988 of them, in whatever phase the tick
+// is; the unit is then one tick / 55 within 0.02 %.
 TEST(LinuxDelayMachine, CalibratesToOneTickOver55AndRestoresTheVector) {
   LinuxDelayMachine machine;
   const std::uint16_t offset = machine.ReadVectorWord(VectorWord::kOffset);
   const std::uint16_t segment = machine.ReadVectorWord(VectorWord::kSegment);
   Delay delay(machine);
   delay.DelayMs(0);
-  EXPECT_TRUE(delay.UnitLoopCount() == 1000 || delay.UnitLoopCount() == 1002)
+  EXPECT_TRUE(delay.UnitLoopCount() == 19974 || delay.UnitLoopCount() == 19976)
       << delay.UnitLoopCount();
+  const double unitNs = static_cast<double>(delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
+  EXPECT_NEAR(unitNs / (kTickPeriodNs / 55), 1.0, 0.0002);
+  // One to two ticks, on the machine's clock.
+  EXPECT_GE(machine.ClockNs(), TickMomentNs(1));
+  EXPECT_LE(machine.ClockNs(), TickMomentNs(2) + 110 * LinuxDelayMachine::kPassNs);
   EXPECT_EQ(machine.ReadVectorWord(VectorWord::kOffset), offset);
   EXPECT_EQ(machine.ReadVectorWord(VectorWord::kSegment), segment);
   // Both calibration ticks went on to the BIOS's handler.
   EXPECT_GE(machine.Bios().Calls(), 2);
+}
+
+TEST(LinuxDelayMachine, PassesCostNoTimeUntilTheHostCatchesUp) {
+  const std::int64_t before = SteadyNowNs();
+  LinuxDelayMachine machine;
+  const std::int64_t made = SteadyNowNs();
+  Delay delay(machine);
+  delay.DelayMs(0);
+  const std::int64_t calibrated = machine.ClockNs();
+  for (int i = 0; i < 300; ++i) delay.DelayMs(1000);
+  EXPECT_EQ(machine.ClockNs() - calibrated,
+            300'000LL * delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
+  // Five minutes of the machine's time ran in far less of the host's.
+  EXPECT_LT(SteadyNowNs() - made, 2'000'000'000);
+
+  // Now the host is five minutes behind: that is left out, and the machine's
+  // moment is the host's.
+  const std::int64_t catching = SteadyNowNs();
+  const std::int64_t due = machine.CatchUp();
+  EXPECT_GE(due, catching);
+  EXPECT_LE(due, SteadyNowNs());
+  EXPECT_GT(due, before + machine.ClockNs());
+
+  // Half a second more is waited for, from that moment on.
+  delay.DelayMs(500);
+  const std::int64_t later = machine.CatchUp();
+  EXPECT_EQ(later - due, 500LL * delay.UnitLoopCount() * LinuxDelayMachine::kPassNs);
+  EXPECT_GE(SteadyNowNs(), later);
+}
+
+TEST(PaceFor, SleepsWhenAheadGoesOnWhenALittleBehindLeavesOutALongStop) {
+  struct Case {
+    std::int64_t aheadNs;
+    Pace pace;
+  };
+  const Case cases[] = {
+      {1'000'000'000, Pace::kSleep},
+      {1, Pace::kSleep},
+      {0, Pace::kOnTime},
+      {-1, Pace::kOnTime},
+      {-LinuxDelayMachine::kLongestCatchUpNs, Pace::kOnTime},
+      {-LinuxDelayMachine::kLongestCatchUpNs - 1, Pace::kLeaveOut},
+      {-3'000'000'000, Pace::kLeaveOut},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PaceFor(c.aheadNs), c.pace) << c.aheadNs;
 }
 
 }  // namespace

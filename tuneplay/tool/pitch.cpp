@@ -11,14 +11,20 @@ constexpr std::array<const char*, 12> kSharpNames = {"C",  "C#", "D",  "D#", "E"
                                                      "F#", "G",  "G#", "A",  "A#", "B"};
 // Semitones above C of the letters A to G.
 constexpr std::array<int, 7> kLetterSemitones = {9, 11, 0, 2, 4, 5, 7};
-constexpr int kLowestKey = 12;    // C0, in MIDI numbering (A4 = 69)
-constexpr int kHighestKey = 131;  // B9
+// In MIDI numbering (A4 = 69): D0, the lowest pitch whose divisor fits 16
+// bits (C0 and C#0 would need 72,977 and 68,880), and B9.
+constexpr int kLowestKey = 14;
+constexpr int kHighestKey = 131;
 
 std::optional<std::uint16_t> DivisorOfKey(int key) {
   const double hertz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
   const long divisor = std::lround(kPitClockHz / hertz);
   if (divisor < 1 || divisor > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(divisor);
+}
+
+std::string NameOfKey(int key) {
+  return std::string(kSharpNames[key % 12]) + static_cast<char>('0' + key / 12 - 1);
 }
 
 }  // namespace
@@ -39,14 +45,16 @@ std::optional<std::uint16_t> DivisorOfNoteName(std::string_view name) {
   }
   const char octave = name[next];
   if (octave < '0' || octave > '9') return std::nullopt;
-  return DivisorOfKey(12 * (octave - '0' + 1) + semitone);
+  const int key = 12 * (octave - '0' + 1) + semitone;
+  if (key < kLowestKey || key > kHighestKey) return std::nullopt;
+  return DivisorOfKey(key);
 }
+
+std::string NoteNameRange() { return NameOfKey(kLowestKey) + " to " + NameOfKey(kHighestKey); }
 
 std::optional<std::string> NoteNameOfDivisor(std::uint16_t divisor) {
   for (int key = kLowestKey; key <= kHighestKey; ++key) {
-    if (DivisorOfKey(key) == divisor) {
-      return std::string(kSharpNames[key % 12]) + static_cast<char>('0' + key / 12 - 1);
-    }
+    if (DivisorOfKey(key) == divisor) return NameOfKey(key);
   }
   return std::nullopt;
 }

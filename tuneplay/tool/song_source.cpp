@@ -21,6 +21,11 @@ std::string Format(const char* format, auto... args) {
   return text;
 }
 
+// "1 title line", "2 title lines".
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 struct Token {
   std::string text;  // a quoted string keeps its escapes, without the quotes
   bool quoted;
@@ -189,13 +194,17 @@ class Parser {
       notesLine_ = lineNumber;
       return std::nullopt;
     }
-    if (keyword == "title" || keyword == "marker") {
+    if (keyword == "title" || keyword == "title-row" || keyword == "marker") {
       if (tokens.size() != 2 || !tokens[1].quoted) {
         return keyword + " takes one quoted string";
       }
       std::string bytes;
       if (auto error = DecodeQuoted(tokens[1].text, bytes)) return error;
-      return keyword == "title" ? AddTitle(bytes, lineNumber) : SetMarker(bytes, lineNumber);
+      if (keyword == "marker") return SetMarker(bytes, lineNumber);
+      // A whole row: the next line starts on the next row of the screen.
+      if (keyword == "title-row" && bytes.size() < kMostLineBytes)
+        bytes.resize(kMostLineBytes, ' ');
+      return AddTitle(bytes, lineNumber);
     }
     for (int field = 0; field < kFieldCount; ++field) {
       if (keyword != kFieldNames[field]) continue;
@@ -240,9 +249,8 @@ class Parser {
     auto divisor = ParseNumber(tokens[0].text, 65535);
     if (!divisor) divisor = DivisorOfNoteName(tokens[0].text);
     if (!divisor) {
-      return "\"" + tokens[0].text +
-             "\" is no pitch: write a note name from C0 to B9 (C4, F#5, Bb3) or a divisor from "
-             "0 to 65535";
+      return "\"" + tokens[0].text + "\" is no pitch: write a note name from " + NoteNameRange() +
+             " (C4, F#5, Bb3) or a divisor from 0 to 65535";
     }
     const auto duration = ParseNumber(tokens[1].text, 65535);
     const auto pause = ParseNumber(tokens[2].text, 65535);
@@ -265,7 +273,8 @@ class Parser {
       if (fields_[kLineCount].line != 0 && lineCount != titles_.size()) {
         return Failure(
             fields_[kLineCount].line,
-            Format("line-count %d, but there are %zu title lines", lineCount, titles_.size()));
+            Format("line-count %d, but there %s %s", lineCount, titles_.size() == 1 ? "is" : "are",
+                   Counted(titles_.size(), "title line", "title lines").c_str()));
       }
       lineCount = static_cast<std::uint8_t>(titles_.size());
     } else if (!titles_.empty()) {
@@ -333,9 +342,12 @@ std::optional<std::string> CheckBlock(std::span<const std::uint8_t> block) {
   const std::size_t wanted = kNoteRecordSize * song.NoteCount();
   const std::size_t there = block.size() - noteStart;
   if (there < wanted) {
-    return Format("%zu bytes of note records where the note count asks for %zu", there, wanted);
+    return Counted(there, "byte", "bytes") +
+           Format(" of note records where the note count asks for %zu", wanted);
   }
-  if (there > wanted) return Format("%zu bytes follow the last note record", there - wanted);
+  if (there > wanted) {
+    return Counted(there - wanted, "byte follows", "bytes follow") + " the last note record";
+  }
   return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 //   repeat 0                0 plays once; else repeat-count times (0 = 256)
 //   repeat-count 0
 //   title "  ╔══╗  "        one per text line, code page 437 glyphs, \xHH for any byte
+//   title-row "  ╔══╗"      a text line padded with spaces to the 80 columns of a row
 //   notes                   then one record a line:
 //   C6 66 1                 note name (C4, F#5, Bb3) or raw divisor, duration, pause
 namespace tuneplay::tool {

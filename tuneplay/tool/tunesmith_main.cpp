@@ -2,12 +2,17 @@
 //   tunesmith build <song source> <player program> <song program>
 //   tunesmith source <song program> [<song source>]
 //   tunesmith wav <song source or song program> <wav file>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/player_platform.h"
+#include "core/song_block.h"
 #include "host/file_bytes.h"
 #include "sound/speaker_sink.h"
 #include "tool/song_program.h"
@@ -102,6 +107,42 @@ int Source(const std::string& programPath, const std::string& outPath) {
   return 0;
 }
 
+// Passes the writes on to the WAV file and, when standard error is a
+// terminal and the render takes more than a moment, shows there how many of
+// the tones it has rendered.
+class RenderProgress : public sound::SpeakerSink {
+ public:
+  RenderProgress(sound::SpeakerSink& file, std::size_t tones)
+      : file_(file), tones_(tones), shown_(isatty(STDERR_FILENO) == 1) {}
+
+  void Write(const sound::PortEvent& event) override {
+    file_.Write(event);
+    if (event.port != sound::kSystemControlPort || (event.value & kSpeakerBits) == 0) return;
+    if (++done_ % 256 != 0 || !shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started_ < kMoment || now - lastShown_ < kMoment / 4) return;
+    lastShown_ = now;
+    std::fprintf(stderr, "\rtunesmith: %zu of %zu tones rendered", done_, tones_);
+    written_ = true;
+  }
+  void Finish(std::int64_t endNs) override {
+    if (written_) std::fputs("\rtunesmith: writing the WAV file\x1b[K", stderr);
+    file_.Finish(endNs);
+    if (written_) std::fputs("\r\x1b[K", stderr);
+  }
+  std::string Error() const override { return file_.Error(); }
+
+ private:
+  static constexpr std::chrono::milliseconds kMoment{500};
+  sound::SpeakerSink& file_;
+  std::size_t tones_;
+  bool shown_;
+  bool written_ = false;
+  std::size_t done_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastShown_{};
+};
+
 // Plays the song on the virtual PC into the WAV file: the same sound as the
 // real run, the first tone longer by the calibration as there.
 int Wav(const std::string& inPath, const std::string& wavPath) {
@@ -110,10 +151,13 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
   std::string why;
   const auto sink = sound::OpenWavFile(wavPath, why);
   if (!sink) return Fail(wavPath, why);
+  const SongView song(block);
+  const int plays = song.RepeatFlag() == 0 ? 1 : song.RepeatCount() == 0 ? 256 : song.RepeatCount();
+  RenderProgress progress(*sink, plays * PlayableNoteCount(song, FindNoteStart(song)));
   VirtualMachine machine;
-  machine.ConnectSink(sink.get());
-  PlayOnVirtualMachine(SongView(block), machine);
-  sink->Finish(machine.NowNs());
+  machine.ConnectSink(&progress);
+  PlayOnVirtualMachine(song, machine);
+  progress.Finish(machine.NowNs());
   if (const std::string error = sink->Error(); !error.empty()) return Fail(wavPath, error);
   return 0;
 }

@@ -31,10 +31,9 @@ void VirtualMachine::EnableInterrupts() {
   TakeDueTicks();
 }
 
-void VirtualMachine::LoopPass() {
-  nowNs_ += options_.passCostNs;
-  ++passes_;
-  TakeDueTicks();
+void VirtualMachine::LoopPasses(std::uint32_t passes) {
+  passes_ += passes;
+  RunPasses(ticks_, nowNs_, options_.passCostNs, passes, [this] { TakeDueTicks(); });
 }
 
 void VirtualMachine::TakeDueTicks() {
@@ -73,9 +72,32 @@ void VirtualMachine::DisplayString(std::span<const std::uint8_t> text) {
   for (const std::uint8_t byte : text) {
     if (byte == kLineEnd) break;
     standardOutput_ += static_cast<char>(byte);
-    screen_[cursor_.row][cursor_.column].character = byte;
-    if (cursor_.Advance() == ScreenCursor::Move::kScrolled) ScrollUp();
+    switch (ActionOf(byte)) {
+      case ConsoleAction::kGlyph:
+        PutCharacter(byte);
+        break;
+      case ConsoleAction::kCarriageReturn:
+        cursor_.CarriageReturn();
+        break;
+      case ConsoleAction::kLineFeed:
+        if (cursor_.LineFeed() == ScreenCursor::Move::kScrolled) ScrollUp();
+        break;
+      case ConsoleAction::kBackspace:
+        cursor_.Backspace();
+        break;
+      case ConsoleAction::kBell:
+        ++bells_;
+        break;
+      case ConsoleAction::kTab:
+        for (int spaces = cursor_.TabSpaces(); spaces > 0; --spaces) PutCharacter(' ');
+        break;
+    }
   }
+}
+
+void VirtualMachine::PutCharacter(std::uint8_t character) {
+  screen_[cursor_.row][cursor_.column].character = character;
+  if (cursor_.Advance() == ScreenCursor::Move::kScrolled) ScrollUp();
 }
 
 void VirtualMachine::ScrollUp() {

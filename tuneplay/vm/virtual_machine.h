@@ -52,6 +52,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   Screen& ScreenCells() { return screen_; }
   ScreenCursor Cursor() const { return cursor_; }
   const std::string& StandardOutput() const { return standardOutput_; }
+  int Bells() const { return bells_; }
   bool Terminated() const { return terminated_; }
   std::uint8_t ExitCode() const { return exitCode_; }
   const std::vector<TickEntry>& Ticks() const { return tickLog_; }
@@ -67,7 +68,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   void EnableInterrupts() override;
   void PlaceCode(FarPointer at, TickCode& code) override { vector_.Place(at, code); }
   void JumpFar(FarPointer to) override { vector_.Enter(to); }
-  void LoopPass() override;
+  void LoopPasses(std::uint32_t passes) override;
 
   // PlayerPlatform
   void OutPort(std::uint16_t port, std::uint8_t value) override;
@@ -87,6 +88,8 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   };
   // A tick that came while interrupts were off is taken once they are on.
   void TakeDueTicks();
+  // Writes a character at the cursor and moves on, as the console does.
+  void PutCharacter(std::uint8_t character);
   void ScrollUp();
 
   Options options_;
@@ -109,6 +112,7 @@ class VirtualMachine : public DelayMachine, public PlayerPlatform {
   Screen screen_;
   ScreenCursor cursor_;
   std::string standardOutput_;
+  int bells_ = 0;
   bool terminated_ = false;
   std::uint8_t exitCode_ = 0;
 };

@@ -26,8 +26,8 @@ static_assert(sizeof(VirtualMachine::Screen) == 4000, "80 x 25 cells of characte
 
 WebMachine::WebMachine() { ConnectSink(this); }
 
-void WebMachine::LoopPass() {
-  VirtualMachine::LoopPass();
+void WebMachine::LoopPasses(std::uint32_t passes) {
+  VirtualMachine::LoopPasses(passes);
   if (NowNs() >= nextCheckNs_) {
     nextCheckNs_ = NowNs() + kCheckEveryNs;
     Pace();

@@ -28,7 +28,7 @@ class WebMachine final : public VirtualMachine, private sound::SpeakerSink {
 
   WebMachine();
 
-  void LoopPass() override;
+  void LoopPasses(std::uint32_t passes) override;
   void BlankWindow(std::uint8_t attribute, std::uint8_t topRow, std::uint8_t leftColumn,
                    std::uint8_t bottomRow, std::uint8_t rightColumn) override;
   void SetCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column) override;

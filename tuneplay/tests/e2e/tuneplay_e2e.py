@@ -117,11 +117,19 @@ def test_title_box_and_esc():
         check(row(8)[30:49] == "╔" + "═" * 17 + "╗", "row 8, columns 30-48: top of the box")
         check(row(9)[30:49] == "║ Happy New Year! ║", "row 9: the greeting")
         check(row(10)[30:49] == "╚════<CANTORIX>═══╝", "row 10: bottom of the box")
-        check(all(row(r).strip() == "" for r in range(25) if r not in (8, 9, 10)),
+        # The pane has no sound device: the line that says so follows the
+        # title at the cursor, on the cleared screen, where it stays in view.
+        said = [r for r in range(11, 25) if row(r).strip()]
+        check(row(11).startswith("tuneplay: no audio device (")
+              and "".join(row(r) for r in said).rstrip().endswith("); playing silently")
+              and said == list(range(11, 11 + len(said))),
+              f"the no-audio line stands below the title: {[row(r) for r in said]}")
+        check(all(row(r).strip() == "" for r in range(25) if r not in [8, 9, 10] + said),
               "the rest of the screen was cleared")
         check(all(row(r)[:30].strip() == "" and row(r)[49:].strip() == "" for r in (8, 9, 10)),
               "nothing beside the box")
-        check(pane.cursor() == (11, 0), f"cursor at row 11, column 0 (is {pane.cursor()})")
+        end = (11 + len(said), 0)
+        check(pane.cursor() == end, f"cursor at row {end[0]}, column 0 (is {pane.cursor()})")
         styled = "".join(pane.tmux("capture-pane", "-p", "-e").split("\n")[:11])
         check("\x1b[37m" in styled and "\x1b[40m" in styled
               and styled.count("\x1b[") == 2, "the box is light grey on black")
@@ -237,7 +245,8 @@ def test_tunesmith():
         check(not os.path.exists(out), "... and writes no program")
 
         wav = os.path.join(work, "song.wav")
-        rendered = subprocess.run([TUNESMITH, "wav", TUNEPLAY, wav], env=ENV)
+        rendered = subprocess.run([TUNESMITH, "wav", TUNEPLAY, wav], env=ENV,
+                                  stderr=subprocess.PIPE)
         with open(wav, "rb") as f:
             header = f.read(44)
         seconds = (os.path.getsize(wav) - 44) / (48000 * 2)
@@ -245,6 +254,8 @@ def test_tunesmith():
               "tunesmith wav writes a WAV file")
         check(SONG_SECONDS + 0.05 < seconds < SONG_SECONDS + 0.2,
               f"... as long as one play and the calibration ({seconds:.2f} s)")
+        check(rendered.stderr == b"",
+              f"... and shows no progress where standard error is no terminal: {rendered.stderr!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

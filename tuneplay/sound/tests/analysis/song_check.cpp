@@ -209,6 +209,11 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     if (m.hasSilence) {
       result.maxSilenceError = std::max(result.maxSilenceError, std::fabs(m.silenceError));
     }
+    if (i > 0) {
+      const double due = tones[0].onset + result.calibrationSeconds * fs +
+                         unitsBetween(0, noteOf[i]) * result.unitSeconds * fs;
+      result.maxOnsetError = std::max(result.maxOnsetError, std::fabs(tone.onset - due));
+    }
     result.worstAliasDb = std::max(result.worstAliasDb, m.aliasDb);
     const Errors nominal = errorsOf(i, kNominalUnitSeconds, nominalCalibration);
     result.maxLengthErrorNominal =

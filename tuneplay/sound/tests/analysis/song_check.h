@@ -65,6 +65,9 @@ struct SongCheck {
   double maxLengthError = 0;    // samples
   double maxIntervalError = 0;  // samples
   double maxSilenceError = 0;   // samples
+  // Each onset against the first one plus the calibration and the units of
+  // the notes before it (samples): where the notes put it.
+  double maxOnsetError = 0;
   double worstAliasDb = -999;
   double levelSpreadDb = 0;  // highest minus lowest tone level
   // The same length and interval errors against the nominal unit (seconds).

@@ -8,13 +8,14 @@ test starts, recorded with parec, and measured from the recording alone.
    thread that the machine preempts), the pitch within 0.1 %, no write too
    late for its place, nothing lost.
 2. The shipped program (BIN_DIR/tuneplay, stdin from /dev/null, so no key
-   ends it) plays its song: 478 tones at their pitches within 0.1 %, each
-   tone, interval and pause within 5 ms of its time in the delay's own unit
-   (a preempted delay makes up lost time in the next wait, so one pause
-   and the tone after it can be off by the same few ms the other way),
-   the unit within 1 % of tick/55, the first tone longer by a calibration of
-   one to two ticks, the whole within 1 % of its nominal length plus the
-   calibration, the exit code 0 and nothing said about a missing device.
+   ends it) plays its song while as many spinning processes as there are
+   cores keep every core busy: all 478 tones, no stray edge, every onset
+   within 0.1 ms of where the notes before it put it after the calibration
+   (a preempted player catches up on its own clock, so nothing is lost),
+   the pitch within 0.01 %, the first tone longer by a calibration of one to
+   two ticks, the unit and the whole within 0.05 % of tick/55 and of the
+   nominal length plus the calibration, the exit code 0 and nothing said
+   about a missing device.
 3. The shipped program with no sound server to reach: the same exit code,
    the song's length in time, at most one line on stderr.
 Both recordings are also checked for clean sound: no fold-back above
@@ -53,6 +54,20 @@ def dropouts(path):
             i = j
         i += 1
     return found
+
+
+class BusyCores:
+    """As many spinning processes as there are cores, while it lives."""
+
+    def __enter__(self):
+        self.spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                         for _ in range(os.cpu_count() or 1)]
+        return self
+
+    def __exit__(self, *exc):
+        for spinner in self.spinners:
+            spinner.kill()
+            spinner.wait()
 
 
 def analyse(analyze, raw, extra):
@@ -100,7 +115,7 @@ def main():
         else:
             raw = os.path.join(work, "song.raw")
             server.record(raw)
-            with open(os.devnull) as devnull:
+            with open(os.devnull) as devnull, BusyCores():
                 run = subprocess.run([program], env=server.env, stdin=devnull,
                                      capture_output=True, timeout=60)
             server.stop_recording()
@@ -112,9 +127,11 @@ def main():
                 failures.append("tuneplay: said %r (no sound device?)" % stderr.strip())
             if not analyse(args.analyze, raw,
                            ["--song", program, "--calibration-ms", "50", "115",
-                            "--unit-range-percent", "1",
-                            "--max-length-error-samples", "240", "--max-interval-error-samples", "240",
-                            "--max-silence-error-samples", "240", "--max-total-error-percent", "1"]):
+                            "--unit-range-percent", "0.05", "--max-pitch-error-percent", "0.01",
+                            "--max-onset-error-samples", "4.8",
+                            "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
+                            "--max-silence-error-samples", "4.8",
+                            "--max-total-error-percent", "0.05"]):
                 failures.append("tuneplay: the recorded sound fails its checks")
             gaps = dropouts(raw)
             if gaps:

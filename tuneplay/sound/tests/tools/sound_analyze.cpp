@@ -16,6 +16,7 @@
 //   --max-length-error-samples X             tone lengths [1]
 //   --max-interval-error-samples X           onset to onset [1]
 //   --max-silence-error-samples X            pauses [1]
+//   --max-onset-error-samples X  each onset against the first + calibration [none]
 //   --calibration-ms MIN MAX                 the first tone's excess [54 111]
 //   --unit-range-percent X     fitted unit within X % of tick/55 [0.5]
 //   --max-total-error-percent X              [1]
@@ -50,6 +51,7 @@ struct Limits {
   double lengthSamples = 1;
   double intervalSamples = 1;
   double silenceSamples = 1;
+  double onsetSamples = 1e300;
   double calibrationMinMs = 54;
   double calibrationMaxMs = 111;
   double unitRangePercent = 0.5;
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
       limits.intervalSamples = number();
     else if (a == "--max-silence-error-samples")
       limits.silenceSamples = number();
+    else if (a == "--max-onset-error-samples")
+      limits.onsetSamples = number();
     else if (a == "--calibration-ms") {
       limits.calibrationMinMs = number();
       limits.calibrationMaxMs = number();
@@ -212,8 +216,8 @@ int main(int argc, char** argv) {
     std::printf("pitch error: max %.5f %%\n", check.maxPitchErrorPercent);
     std::printf(
         "tone length error: max %.3f samples; onset interval error: max %.3f samples; "
-        "pause error: max %.3f samples\n",
-        check.maxLengthError, check.maxIntervalError, check.maxSilenceError);
+        "pause error: max %.3f samples; onset error: max %.3f samples\n",
+        check.maxLengthError, check.maxIntervalError, check.maxSilenceError, check.maxOnsetError);
     std::printf(
         "against tick/55: tone length error max %.3f ms, onset interval error max %.3f ms\n",
         check.maxLengthErrorNominal * 1e3, check.maxIntervalErrorNominal * 1e3);
@@ -247,6 +251,7 @@ int main(int argc, char** argv) {
     over("tone length error (samples)", check.maxLengthError, limits.lengthSamples);
     over("onset interval error (samples)", check.maxIntervalError, limits.intervalSamples);
     over("pause error (samples)", check.maxSilenceError, limits.silenceSamples);
+    over("onset error (samples)", check.maxOnsetError, limits.onsetSamples);
     const double calibrationMs = check.calibrationSeconds * 1e3;
     if (calibrationMs < limits.calibrationMinMs || calibrationMs > limits.calibrationMaxMs) {
       std::snprintf(text, sizeof text, "calibration %.2f ms outside %.1f to %.1f ms", calibrationMs,
@@ -279,6 +284,7 @@ int main(int argc, char** argv) {
         << ", \"max_pitch_error_percent\": " << check.maxPitchErrorPercent
         << ", \"max_length_error_samples\": " << check.maxLengthError
         << ", \"max_interval_error_samples\": " << check.maxIntervalError
+        << ", \"max_onset_error_samples\": " << check.maxOnsetError
         << ", \"max_silence_error_samples\": " << check.maxSilenceError
         << ", \"max_length_error_nominal_s\": " << check.maxLengthErrorNominal
         << ", \"max_interval_error_nominal_s\": " << check.maxIntervalErrorNominal
