@@ -101,8 +101,9 @@ def fix_clock(driver, iso_time):
       })();""" % iso_time})
 
 
-def wait_for(driver, script, timeout=20, what="the page"):
-    """Polls a script until it returns a true value; returns that value."""
+def wait_for(driver, script, timeout=20, what="the page", every=0.05):
+    """Polls a script every `every` seconds until it returns a true value;
+    returns that value."""
     deadline = time.monotonic() + timeout
     while True:
         value = driver.execute_script(script)
@@ -110,7 +111,7 @@ def wait_for(driver, script, timeout=20, what="the page"):
             return value
         if time.monotonic() > deadline:
             fail("timed out waiting for %s (%s)" % (what, script))
-        time.sleep(0.05)
+        time.sleep(every)
 
 
 def site_folder():

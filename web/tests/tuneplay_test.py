@@ -70,9 +70,10 @@ def start(driver, capture):
 
 
 def ended(driver, timeout):
+    # Polled slowly: each poll is a task on the main thread being measured.
     return wait_for(driver, "return tuneplay.exitCode !== null && tuneplay.sound && "
                     "[tuneplay.exitCode, tuneplay.sound.played, tuneplay.sound.gaps]",
-                    timeout=timeout, what="the end of the song")
+                    timeout=timeout, what="the end of the song", every=0.5)
 
 
 def main_thread_seconds(driver):
