@@ -42,5 +42,10 @@ class WebHost final : public HostBase {
 constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0x0000FF00u) | ((rgb >> 16) & 0xFFu) | ((rgb & 0xFFu) << 16);
 }
+static_assert(CanvasPixel(0x000000) == 0xFF000000u);
+static_assert(CanvasPixel(0xFF0000) == 0xFF0000FFu);
+static_assert(CanvasPixel(0x00FF00) == 0xFF00FF00u);
+static_assert(CanvasPixel(0x0000FF) == 0xFFFF0000u);
+static_assert(CanvasPixel(0x123456) == 0xFF563412u);
 
 }  // namespace cellwave
