@@ -19,7 +19,8 @@ SeedPosition Automaton::DrawSeedPosition() {
 }
 
 void Automaton::PlaceSeeds() {
-  std::ranges::fill(cellArea_.Shown(), std::uint8_t{0});
+  const auto shown = cellArea_.Shown();
+  std::fill(shown.begin(), shown.end(), std::uint8_t{0});
   const int n = (Random16() & 0x1F) + 1;
   for (int i = 0; i < n; ++i) {
     // 320 * Y + X counted over the whole block, work first: seeds with Y up

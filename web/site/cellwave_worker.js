@@ -1,0 +1,54 @@
+"use strict";
+// cellwave's run, off the page's main thread: the module and its canvas
+// (handed over from the page as an OffscreenCanvas) live in this worker, so
+// drawing 70 frames a second costs the page itself next to nothing. The page
+// sends the start, keys and requests for the pixels; the worker tells it the
+// generation shown and the end of the run.
+importScripts("cellwave-module.js");
+
+// The worker's state lives as long as the page: the canvas's context (the
+// canvas can be handed over only once), the image over the module's pixels,
+// the generation on the canvas, and the running module.
+let context = null;
+let image = null;
+let generation = 0;
+let run = null;
+
+const host = {
+  // The page's local time at the start, in microseconds since midnight.
+  startMicroseconds: 0,
+  showCanvas: (shown) => postMessage({ type: "canvas", shown }),
+  // The module's memory never grows, so its pixel buffer can back the
+  // canvas image directly: each frame is put without a copy.
+  drawFrame: (pixels, shown) => {
+    if (!image || image.data.buffer !== pixels.buffer) {
+      image = new ImageData(
+        new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), 320, 200);
+    }
+    context.putImageData(image, 0, 0);
+    generation = shown;
+    postMessage({ type: "generation", generation });
+  },
+  exit: (code) => {
+    run = null;
+    postMessage({ type: "exit", code });
+  },
+};
+
+onmessage = async (event) => {
+  const message = event.data;
+  if (message.type === "start") {
+    if (message.canvas) context = message.canvas.getContext("2d", { alpha: false });
+    image = null;
+    generation = 0;
+    host.startMicroseconds = message.startMicroseconds;
+    run = await CellwaveModule({ page: host });
+  } else if (message.type === "key") {
+    // The run takes the key but does not read its code.
+    if (run) run._cellwave_press_key(0);
+  } else if (message.type === "read") {
+    // The canvas's pixels and the generation they show, in one piece.
+    const pixels = context.getImageData(0, 0, 320, 200).data;
+    postMessage({ type: "pixels", generation, pixels }, [pixels.buffer]);
+  }
+};

@@ -1,0 +1,42 @@
+"use strict";
+// tuneplay's run, off the page's main thread: the module, the machine and
+// the rendering live in this worker and send the samples straight to the
+// AudioWorklet through a port of their own, which reports back how much it
+// has played. The page gets the screen, the end of the sound and the exit
+// code; it sends the start (with the song and that port) and the keys.
+importScripts("tuneplay-module.js", "terminal_keys.js");
+
+// The running module, which the page's keys go to; null between runs.
+let run = null;
+
+onmessage = async (event) => {
+  const message = event.data;
+  if (message.type === "key") {
+    if (run) typeTerminalKey(run, run._tuneplay_type_key, message.event);
+    return;
+  }
+  const sound = message.soundPort;
+  let played = 0;
+  let drained = null;
+  sound.onmessage = (e) => {
+    played = e.data.played;
+    if (e.data.done) drained();
+  };
+  const host = {
+    song: message.song,
+    showScreen: (cells, column, row) =>
+      postMessage({ type: "screen", cells: cells.slice(), column, row }),
+    sound: (samples) => sound.postMessage(samples, [samples.buffer]),
+    playedSamples: () => played,
+    soundEnd: () => new Promise((resolve) => {
+      drained = resolve;
+      sound.postMessage("end");
+    }),
+    problem: (text) => postMessage({ type: "problem", text }),
+    exit: (code) => {
+      run = null;
+      postMessage({ type: "exit", code });
+    },
+  };
+  run = await TuneplayModule({ page: host });
+};

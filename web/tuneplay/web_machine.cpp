@@ -1,0 +1,96 @@
+#include "web_machine.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "host/key_decoder.h"
+
+// The page's side (tuneplay.js).
+EM_JS(void, PageShowScreen, (const void* cells, int column, int row),
+      { Module.page.showScreen(HEAPU8.subarray(cells, cells + 4000), column, row); });
+EM_JS(void, PageSound, (const float* samples, int count),
+      { Module.page.sound(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
+// Samples the page has played so far.
+EM_JS(double, PagePlayedSamples, (), { return Module.page.playedSamples(); });
+EM_ASYNC_JS(void, PageSoundEnd, (), { await Module.page.soundEnd(); });
+
+namespace tuneplay::web {
+namespace {
+
+constexpr std::int64_t kNsPerSample = 1'000'000'000 / sound::SpeakerRenderer::kSampleRate;
+
+}  // namespace
+
+static_assert(sizeof(VirtualMachine::Screen) == 4000, "80 x 25 cells of character and attribute");
+
+WebMachine::WebMachine() { ConnectSink(this); }
+
+void WebMachine::LoopPasses(std::uint32_t passes) {
+  VirtualMachine::LoopPasses(passes);
+  if (NowNs() >= nextCheckNs_) {
+    nextCheckNs_ = NowNs() + kCheckEveryNs;
+    Pace();
+  }
+}
+
+void WebMachine::Pace() {
+  const std::int64_t ready = renderer_.SamplesReady(NowNs()) - renderer_.Position();
+  if (ready >= kBlockSamples) Send(ready);
+  if (screenChanged_) ShowScreen();
+  const auto ahead = [this] {
+    return (renderer_.Position() - static_cast<std::int64_t>(PagePlayedSamples())) * kNsPerSample;
+  };
+  while (ahead() > kLeadNs) {
+    emscripten_sleep(static_cast<unsigned>((ahead() - kLeadNs / 2) / 1'000'000));
+  }
+}
+
+void WebMachine::Send(std::int64_t samples) {
+  if (samples <= 0) return;
+  samples_.resize(static_cast<std::size_t>(samples));
+  renderer_.Render(samples_.data(), samples_.size());
+  PageSound(samples_.data(), static_cast<int>(samples_.size()));
+}
+
+void WebMachine::ShowScreen() {
+  screenChanged_ = false;
+  PageShowScreen(&ScreenCells(), Cursor().column + 1, Cursor().row + 1);
+}
+
+void WebMachine::BlankWindow(std::uint8_t attribute, std::uint8_t topRow, std::uint8_t leftColumn,
+                             std::uint8_t bottomRow, std::uint8_t rightColumn) {
+  VirtualMachine::BlankWindow(attribute, topRow, leftColumn, bottomRow, rightColumn);
+  screenChanged_ = true;
+}
+
+void WebMachine::SetCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
+  VirtualMachine::SetCursorPosition(page, row, column);
+  screenChanged_ = true;
+}
+
+void WebMachine::DisplayString(std::span<const std::uint8_t> text) {
+  VirtualMachine::DisplayString(text);
+  screenChanged_ = true;
+}
+
+void WebMachine::TypeKey(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const auto key = DecodeTerminalKey(bytes, false);
+    if (!key) break;
+    ScriptKey(NowNs(), key->code);
+    bytes = bytes.subspan(std::max<std::size_t>(key->length, 1));
+  }
+}
+
+void WebMachine::Finish(std::int64_t endNs) {
+  Send(sound::SpeakerRenderer::SamplesBefore(endNs) - renderer_.Position());
+}
+
+void WebMachine::FinishSound() {
+  Finish(NowNs());
+  if (screenChanged_) ShowScreen();
+  PageSoundEnd();
+}
+
+}  // namespace tuneplay::web
