@@ -156,6 +156,33 @@ bool KeyReader::Waiting() {
   return poll(&watch, 1, 0) > 0 && (watch.revents & POLLIN) != 0;
 }
 
+std::vector<Key> KeysOf(std::span<const std::uint8_t> bytes, bool utf8) {
+  std::vector<Key> keys;
+  KeyFramer framer(utf8);
+  Key key;
+  const auto finish = [&] {
+    if (key.length > 0) keys.push_back(key);
+    key = Key{};
+    framer.Reset();
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const KeyFramer::Step step = framer.Feed(bytes[at]);
+    if (step == KeyFramer::Step::kBelongsToNext) {
+      finish();  // the byte begins the next key
+      continue;
+    }
+    if (key.length < Key::kKeptBytes)
+      key.kept[key.length] = bytes[at];
+    else
+      key.cut = true;
+    ++key.length;
+    ++at;
+    if (step == KeyFramer::Step::kWhole) finish();
+  }
+  finish();
+  return keys;
+}
+
 std::optional<char32_t> CodePointOfKey(const Key& key) {
   const std::span<const std::uint8_t> bytes = key.Bytes();
   if (key.cut || bytes.empty()) return std::nullopt;

@@ -56,42 +56,43 @@ struct Case {
   std::string unread;  // left in the queue after those keys
 };
 
+const std::vector<Case> kCases = {
+    {"letters: one taken, the rest unread", {"abc"}, 1, {"a"}, "bc"},
+    {"UTF-8 character whole", {"\xc3\xa9x"}, 1, {"\xc3\xa9"}, "x"},
+    {"UTF-8 split across writes", {"\xe2\x82", "\xac!"}, 1, {"\xe2\x82\xac"}, "!"},
+    {"four-byte character", {"\xf0\x9f\x98\x80z"}, 1, {"\xf0\x9f\x98\x80"}, "z"},
+    {"cursor key", {"\x1b[Aq"}, 1, {"\x1b[A"}, "q"},
+    {"sequence split across writes", {"\x1b[1", ";5D"}, 1, {"\x1b[1;5D"}, ""},
+    {"function key with a number", {"\x1b[15~\x1b[A"}, 1, {"\x1b[15~"}, "\x1b[A"},
+    {"SS3 key", {"\x1bOPk"}, 1, {"\x1bOP"}, "k"},
+    {"modified SS3 key", {"\x1bO5Pk"}, 1, {"\x1bO5P"}, "k"},
+    {"Linux console F1", {"\x1b[[Ax"}, 1, {"\x1b[[A"}, "x"},
+    {"Alt with a letter", {"\x1bxy"}, 1, {"\x1bx"}, "y"},
+    {"Alt with a UTF-8 character", {"\x1b\xc3\xa9."}, 1, {"\x1b\xc3\xa9"}, "."},
+    {"Alt with Backspace", {"\x1b\x7f-"}, 1, {"\x1b\x7f"}, "-"},
+    {"rxvt Alt with a cursor key", {"\x1b\x1b[Ab"}, 1, {"\x1b\x1b[A"}, "b"},
+    {"lone Esc, nothing after", {"\x1b"}, 1, {"\x1b"}, ""},
+    {"Esc then Ctrl-C: two keys", {"\x1b\x03z"}, 2, {"\x1b", "\x03"}, "z"},
+    {"Alt+Esc then a letter", {"\x1b\x1bq"}, 2, {"\x1b\x1b", "q"}, ""},
+    {"sequence broken off by Enter", {"\x1b[1\r"}, 2, {"\x1b[1", "\r"}, ""},
+    {"broken UTF-8: the lead alone",
+     {"\xc3"
+      "a"},
+     2,
+     {"\xc3", "a"},
+     ""},
+    {"stray continuation byte",
+     {"\xa9"
+      "a"},
+     1,
+     {"\xa9"},
+     "a"},
+    {"paste: one key at a time", {"hello world"}, 5, {"h", "e", "l", "l", "o"}, " world"},
+    {"Ctrl-S and Ctrl-backslash are bytes", {"\x13\x1c"}, 2, {"\x13", "\x1c"}, ""},
+};
+
 TEST(KeyReader, TakesOneKeyAndLeavesTheRest) {
-  const std::vector<Case> cases = {
-      {"letters: one taken, the rest unread", {"abc"}, 1, {"a"}, "bc"},
-      {"UTF-8 character whole", {"\xc3\xa9x"}, 1, {"\xc3\xa9"}, "x"},
-      {"UTF-8 split across writes", {"\xe2\x82", "\xac!"}, 1, {"\xe2\x82\xac"}, "!"},
-      {"four-byte character", {"\xf0\x9f\x98\x80z"}, 1, {"\xf0\x9f\x98\x80"}, "z"},
-      {"cursor key", {"\x1b[Aq"}, 1, {"\x1b[A"}, "q"},
-      {"sequence split across writes", {"\x1b[1", ";5D"}, 1, {"\x1b[1;5D"}, ""},
-      {"function key with a number", {"\x1b[15~\x1b[A"}, 1, {"\x1b[15~"}, "\x1b[A"},
-      {"SS3 key", {"\x1bOPk"}, 1, {"\x1bOP"}, "k"},
-      {"modified SS3 key", {"\x1bO5Pk"}, 1, {"\x1bO5P"}, "k"},
-      {"Linux console F1", {"\x1b[[Ax"}, 1, {"\x1b[[A"}, "x"},
-      {"Alt with a letter", {"\x1bxy"}, 1, {"\x1bx"}, "y"},
-      {"Alt with a UTF-8 character", {"\x1b\xc3\xa9."}, 1, {"\x1b\xc3\xa9"}, "."},
-      {"Alt with Backspace", {"\x1b\x7f-"}, 1, {"\x1b\x7f"}, "-"},
-      {"rxvt Alt with a cursor key", {"\x1b\x1b[Ab"}, 1, {"\x1b\x1b[A"}, "b"},
-      {"lone Esc, nothing after", {"\x1b"}, 1, {"\x1b"}, ""},
-      {"Esc then Ctrl-C: two keys", {"\x1b\x03z"}, 2, {"\x1b", "\x03"}, "z"},
-      {"Alt+Esc then a letter", {"\x1b\x1bq"}, 2, {"\x1b\x1b", "q"}, ""},
-      {"sequence broken off by Enter", {"\x1b[1\r"}, 2, {"\x1b[1", "\r"}, ""},
-      {"broken UTF-8: the lead alone",
-       {"\xc3"
-        "a"},
-       2,
-       {"\xc3", "a"},
-       ""},
-      {"stray continuation byte",
-       {"\xa9"
-        "a"},
-       1,
-       {"\xa9"},
-       "a"},
-      {"paste: one key at a time", {"hello world"}, 5, {"h", "e", "l", "l", "o"}, " world"},
-      {"Ctrl-S and Ctrl-backslash are bytes", {"\x13\x1c"}, 2, {"\x13", "\x1c"}, ""},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     Input input;
     // A rest-of-key wait far above any preemption: a split key must not
     // fall apart on a busy machine.
@@ -111,6 +112,24 @@ TEST(KeyReader, TakesOneKeyAndLeavesTheRest) {
     typist.join();
     EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_EQ(input.Unread(), c.unread) << c.what;
+  }
+}
+
+// Bytes that have all come at once frame into the same keys as the reader
+// reads them from a terminal, the unread rest included.
+TEST(KeysOf, FramesAsTheReaderDoes) {
+  for (const Case& c : kCases) {
+    std::string all;
+    for (const std::string& chunk : c.writes) all += chunk;
+    std::vector<std::string> keys;
+    for (const Key& key :
+         KeysOf({reinterpret_cast<const std::uint8_t*>(all.data()), all.size()}, true))
+      keys.push_back(Text(key));
+    std::string taken;
+    for (int i = 0; i < c.keysToRead; ++i) taken += keys.at(i);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + c.keysToRead), c.keys)
+        << c.what;
+    EXPECT_EQ(all.substr(taken.size()), c.unread) << c.what;
   }
 }
 

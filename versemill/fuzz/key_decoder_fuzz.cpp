@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool ctrlC = typed.find('\x03') != std::string::npos;
 
   // Framed, one key at a time, as the terminal host takes them.
-  terminal::KeyFramer framer(utf8);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(typed.data()),
+                                            typed.size());
   KeyDecoder framed(utf8);
-  terminal::Key key;
   std::size_t decoded = 0;
-  const auto take = [&] {
+  for (const terminal::Key& key : terminal::KeysOf(bytes, utf8)) {
     std::vector<KeyEvent> events;
     framed.Feed(key.Bytes(), events);
     if (key.cut) framed.Reset();
@@ -43,35 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!framed.Pending(), "a whole key leaves nothing pending");
     CheckEvents(events, key.length, ctrlC);
     decoded += key.length;
-    key = terminal::Key{};
-  };
-  for (std::size_t i = 0; i < typed.size();) {
-    const auto byte = static_cast<std::uint8_t>(typed[i]);
-    const terminal::KeyFramer::Step step = framer.Feed(byte);
-    if (step == terminal::KeyFramer::Step::kBelongsToNext) {
-      FUZZ_REQUIRE(key.length > 0, "a key has a first byte");
-      take();
-      framer.Reset();
-      continue;  // the byte begins the next key
-    }
-    if (key.length < terminal::Key::kKeptBytes)
-      key.kept[key.length] = byte;
-    else
-      key.cut = true;
-    ++key.length;
-    ++i;
-    if (step == terminal::KeyFramer::Step::kWhole) {
-      take();
-      framer.Reset();
-    }
   }
-  if (key.length > 0) take();
   FUZZ_REQUIRE(decoded == typed.size(), "every byte is in one key");
 
   // Unframed: the decoder alone, however long a sequence runs.
   KeyDecoder raw(utf8);
   std::vector<KeyEvent> events;
-  raw.Feed(std::span(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size()), events);
+  raw.Feed(bytes, events);
   raw.Timeout(events);
   FUZZ_REQUIRE(!raw.Pending(), "a timeout leaves nothing pending");
   CheckEvents(events, typed.size(), ctrlC);

@@ -85,6 +85,16 @@ def press_in_page(driver, key):
              what="versemill's answer to " + key)
 
 
+def with_last_clearing_in_terminal_colours(screen):
+    """The page's screen after a normal end: the Linux host makes its last
+    clearing in the terminal's own default colours (a light-themed terminal
+    stays light), where the page keeps the grey on black."""
+    cells = {place: (code, vm_pane.vm_model.TERMINAL_DEFAULT if attribute == 0x07 else attribute)
+             for place, (code, attribute) in screen.cells.items()}
+    screen.cells = cells
+    return screen
+
+
 def check_pane_shows(pane, screen, after):
     problems = []
 
@@ -155,10 +165,13 @@ def run_both(driver, url, keys, exit_code, words=None):
         driver.find_element("id", "versemill-start").click()
         wait_for(driver, "return versemill.screen.shows > %d" % shows, what="versemill's screen")
         check_pane_shows(pane, page_screen(driver), "the start")
-        for key in keys:
+        for n, key in enumerate(keys):
             press_in_page(driver, key)
             pane.keys(key)
-            check_pane_shows(pane, page_screen(driver), key)
+            screen = page_screen(driver)
+            if n == len(keys) - 1 and exit_code == 0:
+                screen = with_last_clearing_in_terminal_colours(screen)
+            check_pane_shows(pane, screen, key)
         if exit_code is None:
             return  # the run goes on in the page
         code = wait_for(driver, "return versemill.exitCode !== null && [versemill.exitCode]",

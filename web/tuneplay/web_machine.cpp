@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 
-#include "host/key_decoder.h"
+#include "common/key_reader.h"
 
 // The page's side (tuneplay.js).
 EM_JS(void, PageShowScreen, (const void* cells, int column, int row),
@@ -75,12 +74,8 @@ void WebMachine::DisplayString(std::span<const std::uint8_t> text) {
 }
 
 void WebMachine::TypeKey(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const auto key = DecodeTerminalKey(bytes, false);
-    if (!key) break;
-    ScriptKey(NowNs(), key->code);
-    bytes = bytes.subspan(std::max<std::size_t>(key->length, 1));
-  }
+  for (const terminal::Key& key : terminal::KeysOf(bytes, true))
+    ScriptKey(NowNs(), terminal::CharacterCodeOfKey(key, true));
 }
 
 void WebMachine::Finish(std::int64_t endNs) {

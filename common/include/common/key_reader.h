@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace terminal {
 
@@ -77,6 +78,10 @@ class KeyReader {
   std::optional<std::uint8_t> held_;
   bool ended_ = false;
 };
+
+// The keys of bytes that have all come at once (what a page types for one
+// key, a test's input), framed as the reader frames them from a terminal.
+std::vector<Key> KeysOf(std::span<const std::uint8_t> bytes, bool utf8);
 
 // The code point of a key that is one whole UTF-8 character, if it is one.
 std::optional<char32_t> CodePointOfKey(const Key& key);
