@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
+#include "testing/analysis/signal_analysis.h"
 #include "tests/midi_fixtures.h"
 
 namespace tuneplay {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_program.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_program.h"
 
 // The measured tones of a render or a recording set against the note list of
 // the song that made them.

@@ -1,4 +1,4 @@
-#include "analysis/signal_analysis.h"
+#include "testing/analysis/signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>

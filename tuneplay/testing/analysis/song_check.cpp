@@ -1,4 +1,4 @@
-#include "analysis/song_check.h"
+#include "testing/analysis/song_check.h"
 
 #include <algorithm>
 #include <cmath>

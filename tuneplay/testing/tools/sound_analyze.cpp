@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_check.h"
-#include "analysis/song_program.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_check.h"
+#include "testing/analysis/song_program.h"
 
 using namespace tuneplay::sound::analysis;
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_check.h"
-#include "test_tunes.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_check.h"
+#include "testing/test_tunes.h"
 
 namespace tuneplay::sound {
 namespace {
