@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/reference_step.h"
 #include "core/cell_area.h"
 #include "core/dac.h"
 #include "core/frame_pixels.h"
 #include "core/palette.h"
 #include "core/step.h"
+#include "testing/reference_step.h"
 
 namespace cellwave {
 namespace {

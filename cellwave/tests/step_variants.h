@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/reference_step.h"
 #include "core/cell_area.h"
 #include "core/step.h"
+#include "testing/reference_step.h"
 
 namespace cellwave::testing {
 

@@ -4,8 +4,13 @@
 #include <cstdint>
 
 #include "core/delay_machine.h"
+#include "core/pc_ports.h"
 
 namespace tuneplay {
+
+// The delay unit's nominal length, which the calibration aims at: one timer
+// tick / 55.
+inline constexpr double kDelayUnitSeconds = 65536.0 / kPitClockHz / 55.0;
 
 // Counting delay whose unit is calibrated once, on the first call, against
 // the timer tick: a unit is twice as many loop passes as units of 110 passes

@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "core/delay.h"
-#include "sound/speaker_sink.h"
+#include "core/pc_ports.h"
 
 namespace tuneplay {
 namespace {
-
-using sound::kPitChannel2Port;
-using sound::kPitCommandPort;
-using sound::kSystemControlPort;
 
 constexpr std::uint8_t kTitleRow = 8;
 

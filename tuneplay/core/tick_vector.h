@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/pc_ports.h"
+
 // The user timer-tick interrupt of a PC, emulated: the vector (a far address
 // of two 16-bit words), the code it may point at, and the tick's timing. The
 // virtual machine and the Linux host both keep one.
 namespace tuneplay {
 
-// 1,193,182 Hz divided by 65,536: one tick every 54.925 ms.
-inline constexpr double kTickPeriodNs = 65536.0 * 1e9 / 1193182.0;
+// The timer's clock divided by 65,536: one tick every 54.925 ms.
+inline constexpr double kTickPeriodNs = 65536.0 * 1e9 / kPitClockHz;
 
 // The moment of tick k, counted from the moment of tick 0, in whole ns.
 std::int64_t TickMomentNs(std::int64_t k);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/fuzz_target.h"
+#include "core/pc_ports.h"
 #include "core/player.h"
 #include "core/song_block.h"
 #include "host/terminal_text.h"
@@ -82,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(writes.size() == kPortWritesPerNote * (aborted ? 1 : notes * PlayCount(song)),
                "a waiting key ends the song after its first tone, else every record plays");
   if (!writes.empty()) {
-    FUZZ_REQUIRE(writes.back().port == sound::kSystemControlPort &&
-                     (writes.back().value & kSpeakerBits) == 0,
-                 "the speaker is off at the end");
+    FUZZ_REQUIRE(
+        writes.back().port == kSystemControlPort && (writes.back().value & kSpeakerBits) == 0,
+        "the speaker is off at the end");
   }
   const std::string& shown = machine.StandardOutput();
   FUZZ_REQUIRE(shown.find('$') == std::string::npos, "a \"$\" ends a title line");

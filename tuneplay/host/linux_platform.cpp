@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/full_write.h"
+#include "core/pc_ports.h"
 
 namespace tuneplay {
 
@@ -23,7 +24,7 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
-  if (port == sound::kSystemControlPort) systemControl_ = value;
+  if (port == kSystemControlPort) systemControl_ = value;
   // The device is ready before the machine catches up, so that the wait for
   // it is left out rather than cut from the first tone.
   sound::SpeakerSink& sink = audio_.Sink();
@@ -31,7 +32,7 @@ void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t LinuxPlatform::InPort(std::uint16_t port) {
-  return port == sound::kSystemControlPort ? systemControl_ : 0xFF;
+  return port == kSystemControlPort ? systemControl_ : 0xFF;
 }
 
 int LinuxPlatform::ScreenFd() {

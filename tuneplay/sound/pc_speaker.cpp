@@ -26,15 +26,15 @@ PcSpeaker::PcSpeaker(double unitsPerCount) : unitsPerCount_(unitsPerCount) {}
 int PcSpeaker::Write(double position, std::uint16_t port, std::uint8_t value) {
   const int before = Level();
   switch (port) {
-    case kCommandPort:
+    case kPitCommandPort:
       if ((value >> 6) == 2) {
         ControlWord(value);
       }
       break;
-    case kChannel2Port:
+    case kPitChannel2Port:
       CountByte(position, value);
       break;
-    case kControlPort: {
+    case kSystemControlPort: {
       const bool gate = (value & kGateBit) != 0;
       data_ = (value & kDataBit) != 0;
       if (gate != gate_) {

@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace tuneplay::sound {
+#include "core/pc_ports.h"
 
-// The input clock of the programmable interval timer.
-inline constexpr double kPitClockHz = 1193182.0;
+namespace tuneplay::sound {
 
 // Channel 2 of the PC's 8253/8254 timer and the speaker gate bits of port 61h,
 // as the PC wires them: the channel counts the 1.193182 MHz clock, its gate is
@@ -41,10 +40,6 @@ inline constexpr double kPitClockHz = 1193182.0;
 //   clock pulse (the difference is at most 0.84 us, 0.04 of a sample).
 class PcSpeaker {
  public:
-  static constexpr std::uint16_t kCommandPort = 0x43;
-  static constexpr std::uint16_t kChannel2Port = 0x42;
-  static constexpr std::uint16_t kControlPort = 0x61;
-
   // unitsPerCount: how long one count of the 1.193182 MHz clock lasts on the
   // caller's time axis.
   explicit PcSpeaker(double unitsPerCount);

@@ -4,16 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "core/pc_ports.h"
+
 namespace tuneplay::sound {
 
-// The ports that make the PC speaker sound: the timer's command port, its
-// channel 2 counter, and the system control port whose bits 0 and 1 open the
-// channel's gate and let its output through to the speaker.
-inline constexpr std::uint16_t kPitCommandPort = 0x43;
-inline constexpr std::uint16_t kPitChannel2Port = 0x42;
-inline constexpr std::uint16_t kSystemControlPort = 0x61;
-
-// One write to one of those ports, stamped with the time it was made, in
+// One write to one of the speaker's ports (core/pc_ports.h), stamped with the time it was made, in
 // nanoseconds of a steady clock (the real one, or a test's virtual one).
 struct PortEvent {
   std::int64_t timeNs;

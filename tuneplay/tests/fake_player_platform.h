@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/delay_machine.h"
+#include "core/pc_ports.h"
 #include "core/player_platform.h"
 
 namespace tuneplay::testing {
@@ -21,7 +22,7 @@ class FakePlayerPlatform : public PlayerPlatform, public MillisecondDelay {
   std::uint8_t systemControl = kSystemControlAtStart;
 
   void OutPort(std::uint16_t port, std::uint8_t value) override {
-    if (port == 0x61) systemControl = value;
+    if (port == kSystemControlPort) systemControl = value;
     Record("out %02X %02X", port, value);
   }
   std::uint8_t InPort(std::uint16_t port) override {

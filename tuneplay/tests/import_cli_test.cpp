@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
+#include "testing/analysis/signal_analysis.h"
 #include "tests/midi_fixtures.h"
 
 namespace tuneplay {
@@ -154,10 +154,11 @@ TEST_F(ImportCommand, TheRenderedSongSoundsTheFilesNotes) {
   const double span = tones[8].onset - tones[1].onset;
   const double secondsPerUnit =
       span / rate / static_cast<double>(testing::UnitsAt(4.0) - testing::UnitsAt(0.5));
-  EXPECT_NEAR(secondsPerUnit / tool::kDelayUnitSeconds, 1.0, 0.005);
+  EXPECT_NEAR(secondsPerUnit / tuneplay::kDelayUnitSeconds, 1.0, 0.005);
   for (std::size_t i = 1; i < onsets.size(); ++i) {
     const double measuredUnits = (tones[i].onset - tones[1].onset) / rate / secondsPerUnit;
-    EXPECT_NEAR(measuredUnits, (onsets[i] - 0.5) / tool::kDelayUnitSeconds, 1.0) << "note " << i;
+    EXPECT_NEAR(measuredUnits, (onsets[i] - 0.5) / tuneplay::kDelayUnitSeconds, 1.0)
+        << "note " << i;
   }
   for (std::size_t i = 10; i < tones.size(); ++i) {
     EXPECT_NEAR((tones[i].onset - tones[i - 1].onset) / rate, 23 * secondsPerUnit,

@@ -28,7 +28,7 @@ inline constexpr std::array<int, 8> kScaleKeys = {60, 62, 64, 65, 67, 69, 71, 72
 
 // Where a moment of the song lies on the unit grid.
 inline std::uint64_t UnitsAt(double seconds) {
-  return static_cast<std::uint64_t>(std::llround(seconds / tool::kDelayUnitSeconds));
+  return static_cast<std::uint64_t>(std::llround(seconds / tuneplay::kDelayUnitSeconds));
 }
 
 // The C major scale in quarter notes at 120 beats a minute (0.5 s a note),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/delay.h"
 #include "core/song_block.h"
 
 // Timed notes of any number of voices arranged for the speaker's one voice:
@@ -13,8 +14,6 @@
 // follow it as a fast arpeggio, as in the shipped song.
 namespace tuneplay::tool {
 
-// The delay unit the player calibrates to: one timer tick / 55.
-inline constexpr double kDelayUnitSeconds = 65536.0 / 1193182.0 / 55.0;
 // The keys the song can hold: D0 is the lowest whose divisor fits 16 bits,
 // B9 the highest with a note name.
 inline constexpr int kLowestKey = 14;

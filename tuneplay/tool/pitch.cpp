@@ -3,10 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/pc_ports.h"
+
 namespace tuneplay::tool {
 namespace {
 
-constexpr double kPitClockHz = 1193182.0;
 constexpr std::array<const char*, 12> kSharpNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                      "F#", "G",  "G#", "A",  "A#", "B"};
 // Semitones above C of the letters A to G.

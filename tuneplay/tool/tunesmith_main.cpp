@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/program_info.h"
+#include "core/pc_ports.h"
 #include "core/player.h"
 #include "core/player_platform.h"
 #include "core/song_block.h"
@@ -131,7 +132,7 @@ class RenderProgress : public sound::SpeakerSink {
 
   void Write(const sound::PortEvent& event) override {
     file_.Write(event);
-    if (event.port != sound::kSystemControlPort || (event.value & kSpeakerBits) == 0) return;
+    if (event.port != kSystemControlPort || (event.value & kSpeakerBits) == 0) return;
     if (++done_ % 256 != 0 || !shown_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - started_ < kMoment || now - lastShown_ < kMoment / 4) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/delay.h"
+#include "core/pc_ports.h"
 #include "core/player.h"
 
 namespace tuneplay {
@@ -41,14 +42,14 @@ void VirtualMachine::TakeDueTicks() {
 }
 
 void VirtualMachine::OutPort(std::uint16_t port, std::uint8_t value) {
-  if (port == sound::kSystemControlPort) systemControl_ = value;
+  if (port == kSystemControlPort) systemControl_ = value;
   const sound::PortEvent event{nowNs_, port, value};
   portWrites_.push_back(event);
   if (sink_ != nullptr) sink_->Write(event);
 }
 
 std::uint8_t VirtualMachine::InPort(std::uint16_t port) {
-  return port == sound::kSystemControlPort ? systemControl_ : 0xFF;
+  return port == kSystemControlPort ? systemControl_ : 0xFF;
 }
 
 void VirtualMachine::BlankWindow(std::uint8_t attribute, std::uint8_t topRow,

@@ -7,7 +7,7 @@
 #include "common/fuzz_input.h"
 #include "common/fuzz_target.h"
 #include "core/program.h"
-#include "tests/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/fuzz_target.h"
 #include "core/console.h"
 #include "core/word_list.h"
-#include "tests/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

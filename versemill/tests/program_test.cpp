@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace versemill {
 namespace {

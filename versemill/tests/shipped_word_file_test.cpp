@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/word_list.h"
-#include "fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace versemill {
 namespace {

@@ -2,9 +2,14 @@
 controlling terminal, stdin and stdout not terminals): one line on stderr
 saying what is missing, nothing on stdout, exit code 1, at once."""
 
+import os
 import subprocess
+import sys
 
-from cellwave_e2e import PROGRAM, check, environment
+# The helpers the end-to-end tests share live in testing/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+
+from cellwave_e2e import PROGRAM, check, environment  # noqa: E402
 
 NO_TERMINAL = "no terminal (/dev/tty: No such device or address)"
 

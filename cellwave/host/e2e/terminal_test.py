@@ -7,12 +7,16 @@ table of common/e2e/ways_out_test.py.)"""
 
 import os
 import shlex
+import sys
 import time
 
-from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,
+# The helpers the end-to-end tests share live in testing/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+
+from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,  # noqa: E402
                           PROGRAM, check, half_pixels, nearest256, palette_rgb, wait_for)
-from job_shell import JobShell  # found through the path cellwave_e2e sets
-from pane_capture import parse_capture
+from job_shell import JobShell  # noqa: E402 (found through the path cellwave_e2e sets)
+from pane_capture import parse_capture  # noqa: E402
 
 COLUMNS, ROWS = 200, 60
 END_OF_FRAME = b"\x1b[?2026l"

@@ -7,9 +7,13 @@ import ctypes
 import math
 import os
 import subprocess
+import sys
 import time
 
-from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,
+# The helpers the end-to-end tests share live in testing/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+
+from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,  # noqa: E402
                           PROGRAM, Screenshot, check, environment,
                           find_window, palette_rgb, wait_for, xvfb)
 

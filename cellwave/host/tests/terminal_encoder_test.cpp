@@ -9,10 +9,10 @@
 #include "core/cell_area.h"
 #include "core/frame_pixels.h"
 #include "core/palette.h"
-#include "program_palette.h"
 #include "terminal_cells.h"
 #include "terminal_model.h"
 #include "terminal_view.h"
+#include "testing/program_palette.h"
 
 namespace cellwave {
 namespace {

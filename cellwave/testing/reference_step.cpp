@@ -1,4 +1,4 @@
-#include "bench/reference_step.h"
+#include "testing/reference_step.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_check.h"
-#include "analysis/song_program.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_check.h"
+#include "testing/analysis/song_program.h"
 
 using namespace tuneplay::sound::analysis;
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   SongCheckOptions options;
   options.endsAtSongEnd = endsAtSongEnd;
   if (unit == "nominal")
-    options.unitSeconds = kNominalUnitSeconds;
+    options.unitSeconds = tuneplay::kDelayUnitSeconds;
   else if (unit != "fit")
     options.unitSeconds = std::atof(unit.c_str());
   const SongCheck check = CheckSong(samples, tones, song.notes, plays, options);
@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
     std::printf(
         "unit: %.6f ms fitted (tick/55 is %.6f ms, %+.3f %%), using %.6f ms; "
         "calibration %.2f ms; merged notes %d\n",
-        check.fittedUnitSeconds * 1e3, kNominalUnitSeconds * 1e3,
-        100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1), check.unitSeconds * 1e3,
+        check.fittedUnitSeconds * 1e3, tuneplay::kDelayUnitSeconds * 1e3,
+        100 * (check.fittedUnitSeconds / tuneplay::kDelayUnitSeconds - 1), check.unitSeconds * 1e3,
         check.calibrationSeconds * 1e3, check.merged);
     std::printf("pitch error: max %.5f %%\n", check.maxPitchErrorPercent);
     std::printf(
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
       fail(text);
     }
     over("unit off tick/55 (%)",
-         std::fabs(100 * (check.fittedUnitSeconds / kNominalUnitSeconds - 1)),
+         std::fabs(100 * (check.fittedUnitSeconds / tuneplay::kDelayUnitSeconds - 1)),
          limits.unitRangePercent);
     over("total length error (%)", std::fabs(100 * (ratio - 1)), limits.totalPercent);
     over("fold-back (dB)", check.worstAliasDb, limits.aliasDb);
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     out << "{\"matched\": " << (check.matched ? "true" : "false") << ", \"tones\": " << tones.size()
         << ", \"notes\": " << expectedNotes << ", \"merged\": " << check.merged
         << ", \"fitted_unit_s\": " << check.fittedUnitSeconds
-        << ", \"nominal_unit_s\": " << kNominalUnitSeconds
+        << ", \"nominal_unit_s\": " << tuneplay::kDelayUnitSeconds
         << ", \"calibration_s\": " << check.calibrationSeconds
         << ", \"total_s\": " << check.totalSeconds
         << ", \"expected_total_s\": " << check.expectedTotalSeconds

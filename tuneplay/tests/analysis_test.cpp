@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_check.h"
-#include "test_tunes.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_check.h"
+#include "testing/test_tunes.h"
 
 namespace tuneplay::sound {
 namespace {
@@ -120,7 +120,7 @@ TEST(AnalysisTest, RepeatedNoteRestartingOnTheWaveIsCountedAsMerged) {
   // Two notes of the same divisor where the second switches on exactly where
   // the first one's wave would have risen: one tone in the sound.
   const std::uint32_t divisor = 4561;  // low half 91.7 samples, longer than the pause
-  const double period = divisor / 1193182.0;
+  const double period = divisor / kPitClockHz;
   const auto on2 = static_cast<std::int64_t>(std::llround(30 * period * 1e9));
   const std::int64_t on1 = 1 * kMs;
   const std::vector<SongNote> song = {{divisor, 22, 1}, {divisor, 100, 1}};

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "analysis/signal_analysis.h"
 #include "sound/speaker_sink.h"
 #include "sound/wav_format.h"
-#include "test_tunes.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/test_tunes.h"
 
 namespace tuneplay::sound {
 namespace {

@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_analysis.h"
-#include "analysis/song_program.h"
+#include "core/delay.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/analysis/song_program.h"
 
 // The measured tones of a render or a recording set against the note list of
 // the song that made them.
 namespace tuneplay::sound::analysis {
-
-// The nominal delay unit: one timer tick / 55.
-inline constexpr double kNominalUnitSeconds = 65536.0 / 1193182.0 / 55.0;
 
 struct NoteMeasure {
   int note = 0;  // index into the expanded note list

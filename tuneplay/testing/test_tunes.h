@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/pc_ports.h"
+#include "core/player_platform.h"
 #include "sound/speaker_renderer.h"
 #include "sound/speaker_sink.h"
 
@@ -21,11 +23,11 @@ struct TestNote {
 inline std::int64_t AppendNote(std::vector<PortEvent>& events, std::int64_t startNs,
                                const TestNote& note) {
   const std::uint32_t d = note.divisor & 0xFFFF;
-  events.push_back({startNs, 0x43, 0xB6});
-  events.push_back({startNs, 0x42, static_cast<std::uint8_t>(d & 0xFF)});
-  events.push_back({startNs, 0x42, static_cast<std::uint8_t>(d >> 8)});
-  events.push_back({startNs, 0x61, 0x33});
-  events.push_back({startNs + note.durationNs, 0x61, 0x30});
+  events.push_back({startNs, kPitCommandPort, kPitSquareWaveMode});
+  events.push_back({startNs, kPitChannel2Port, static_cast<std::uint8_t>(d & 0xFF)});
+  events.push_back({startNs, kPitChannel2Port, static_cast<std::uint8_t>(d >> 8)});
+  events.push_back({startNs, kSystemControlPort, 0x33});
+  events.push_back({startNs + note.durationNs, kSystemControlPort, 0x30});
   return startNs + note.durationNs + note.pauseNs;
 }
 

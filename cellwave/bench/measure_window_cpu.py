@@ -8,9 +8,13 @@ import collections
 import os
 import signal
 import subprocess
+import sys
 import time
 
-from cellwave_e2e import PROGRAM, environment, find_window, xvfb
+# The helpers it shares with the end-to-end tests live in testing/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
+
+from cellwave_e2e import PROGRAM, environment, find_window, xvfb  # noqa: E402
 
 SECONDS = 10
 

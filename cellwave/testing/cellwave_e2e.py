@@ -1,4 +1,4 @@
-"""What the end-to-end tests of cellwave share: the program, its palette
+"""What the end-to-end tests and the window measurement of cellwave share: the program, its palette
 worked out afresh from the colour table, a fixed start time, its window
 found on a display. Xvfb with screenshots, tmux with its screen read back
 as cells and the frozen clock come from common/e2e."""
@@ -8,8 +8,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                                "common", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common",
+                                "e2e"))
 
 from frozen_clock import frozen_clock_env  # noqa: E402
 from xvfb_screen import Screenshot, xvfb  # noqa: E402, F401 (the tests take them from here)

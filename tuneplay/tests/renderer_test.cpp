@@ -5,10 +5,10 @@
 #include <cstring>
 #include <numbers>
 
-#include "analysis/signal_analysis.h"
 #include "sound/blep.h"
 #include "sound/speaker_renderer.h"
-#include "test_tunes.h"
+#include "testing/analysis/signal_analysis.h"
+#include "testing/test_tunes.h"
 
 namespace tuneplay::sound {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/signal_analysis.h"
+#include "testing/analysis/signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,13 @@
 #include <iterator>
 #include <numbers>
 
+#include "core/pc_ports.h"
+
 namespace tuneplay::sound::analysis {
 
 namespace {
 
-constexpr double kSamplesPerPitCount = 48000.0 / 1193182.0;
+constexpr double kSamplesPerPitCount = 48000.0 / kPitClockHz;
 
 // The band-limited signal between samples: windowed-sinc interpolation
 // (Kaiser, 64 taps), good for content up to about 0.45 of the sample rate.

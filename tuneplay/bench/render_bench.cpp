@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "sound/speaker_renderer.h"
+#include "testing/test_tunes.h"
 
 using tuneplay::sound::PortEvent;
 using tuneplay::sound::SpeakerRenderer;
+using tuneplay::sound::testing::AppendNote;
 
 namespace {
 
@@ -20,23 +22,17 @@ std::vector<PortEvent> SongLikeEvents(std::int64_t seconds) {
   std::vector<PortEvent> events;
   std::int64_t t = 0;
   for (int i = 0; t < seconds * kSecondNs; ++i) {
-    const unsigned d = kDivisors[i % 10];
-    events.push_back({t, 0x43, 0xB6});
-    events.push_back({t, 0x42, static_cast<std::uint8_t>(d & 0xFF)});
-    events.push_back({t, 0x42, static_cast<std::uint8_t>(d >> 8)});
-    events.push_back({t, 0x61, 0x33});
-    t += 22'000'000;
-    events.push_back({t, 0x61, 0x30});
-    t += 1'000'000;
+    t = AppendNote(events, t, {kDivisors[i % 10], 22'000'000, 1'000'000});
   }
   return events;
 }
 
+// The note's first four writes: the tone switched on and never off.
 std::vector<PortEvent> SteadyTone(unsigned divisor) {
-  return {{0, 0x43, 0xB6},
-          {0, 0x42, static_cast<std::uint8_t>(divisor & 0xFF)},
-          {0, 0x42, static_cast<std::uint8_t>(divisor >> 8)},
-          {0, 0x61, 0x33}};
+  std::vector<PortEvent> events;
+  AppendNote(events, 0, {divisor, 0, 0});
+  events.pop_back();
+  return events;
 }
 
 void RenderOneSecondBlocks(benchmark::State& state, const std::vector<PortEvent>& events,

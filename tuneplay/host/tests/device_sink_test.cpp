@@ -10,7 +10,7 @@
 
 #include "sound/audio_device.h"
 #include "sound/spsc_queue.h"
-#include "test_tunes.h"
+#include "testing/test_tunes.h"
 
 namespace tuneplay::sound {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/song_program.h"
+#include "testing/analysis/song_program.h"
 
 #include <cstring>
 #include <fstream>

@@ -17,7 +17,7 @@
 #include "terminal_colour.h"
 #include "terminal_encoder.h"
 #include "terminal_view.h"
-#include "tests/program_palette.h"
+#include "testing/program_palette.h"
 
 namespace cellwave {
 namespace {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/delay.h"
+#include "core/pc_ports.h"
+#include "core/player_platform.h"
 #include "sound/audio_device.h"
 
 namespace {
@@ -28,8 +31,6 @@ const std::vector<Note> kTune = {
     {1809, 66, 1},  {1355, 22, 1}, {1140, 22, 1}, {1140, 22, 1}, {3043, 44, 1},   {677, 22, 1},
     {2032, 22, 10}, {903, 66, 1},  {4063, 22, 1}, {760, 44, 1},  {1521, 200, 20}, {1140, 22, 1},
 };
-
-constexpr double kUnitSeconds = 65536.0 / 1193182.0 / 55.0;
 
 std::int64_t Now() { return tuneplay::sound::AudioDeviceSink::NowNs(); }
 
@@ -68,20 +69,20 @@ int main(int argc, char** argv) {
   // A moment of silence first, as the player has while it writes its title.
   std::int64_t t = Now() + 100'000'000;
   BusyWaitUntil(t);
-  std::uint8_t control = 0x30;
+  std::uint8_t control = tuneplay::kSystemControlAtStart;
   auto out = [&](std::uint16_t port, std::uint8_t value) { sink->Write({Now(), port, value}); };
-  const auto unitNs = static_cast<std::int64_t>(kUnitSeconds * 1e9);
+  const auto unitNs = static_cast<std::int64_t>(tuneplay::kDelayUnitSeconds * 1e9);
   for (int p = 0; p < plays; ++p) {
     for (const Note& n : kTune) {
-      out(0x43, 0xB6);
-      out(0x42, static_cast<std::uint8_t>(n.divisor & 0xFF));
-      out(0x42, static_cast<std::uint8_t>(n.divisor >> 8));
+      out(tuneplay::kPitCommandPort, tuneplay::kPitSquareWaveMode);
+      out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor & 0xFF));
+      out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor >> 8));
       control |= 3;
-      out(0x61, control);
+      out(tuneplay::kSystemControlPort, control);
       t += n.duration * unitNs;
       BusyWaitUntil(t);
       control &= static_cast<std::uint8_t>(~3);
-      out(0x61, control);
+      out(tuneplay::kSystemControlPort, control);
       t += n.pause * unitNs;
       BusyWaitUntil(t);
     }

@@ -1,4 +1,4 @@
-#include "analysis/song_check.h"
+#include "testing/analysis/song_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 namespace tuneplay::sound::analysis {
 
 namespace {
-
-constexpr double kPitClock = 1193182.0;
 
 struct Expected {
   std::uint32_t divisor;
@@ -29,7 +27,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
                     const SongCheckOptions& options) {
   SongCheck result;
   const double fs = options.sampleRate;
-  const double perCount = fs / kPitClock;
+  const double perCount = fs / kPitClockHz;
   std::vector<Expected> expected;
   for (int play = 0; play < plays; ++play) {
     for (const SongNote& n : notes) {
@@ -44,7 +42,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
   std::vector<int> toneOf(count, -1);
   std::vector<std::size_t> noteOf;
   std::vector<bool> merged(count, false);
-  const double roughUnit = options.unitSeconds > 0 ? options.unitSeconds : kNominalUnitSeconds;
+  const double roughUnit = options.unitSeconds > 0 ? options.unitSeconds : kDelayUnitSeconds;
   std::size_t k = 0;
   for (std::size_t i = 0; i < tones.size(); ++i) {
     const Tone& tone = tones[i];
@@ -53,7 +51,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
           Describe("more tones than notes: a tone at %.3f s", tone.onset / fs, 0, 0, 0);
       return result;
     }
-    const double want = kPitClock / expected[k].divisor;
+    const double want = kPitClockHz / expected[k].divisor;
     const double got = tone.periods > 0 ? tone.Frequency(fs) : 0.0;
     // A tone shorter than a period has no pitch to measure; it must at least
     // fit in its high half.
@@ -115,7 +113,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     return (tones[1].onset - tones[0].onset) / fs - unitsBetween(0, noteOf[1]) * unit;
   };
   result.calibrationSeconds = calibrationWith(result.unitSeconds);
-  const double nominalCalibration = calibrationWith(kNominalUnitSeconds);
+  const double nominalCalibration = calibrationWith(kDelayUnitSeconds);
 
   struct Errors {
     double length, interval, silence, expectedLength;
@@ -182,7 +180,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     const Tone& tone = tones[i];
     NoteMeasure m;
     m.note = static_cast<int>(noteOf[i]);
-    m.expectedHz = kPitClock / expected[noteOf[i]].divisor;
+    m.expectedHz = kPitClockHz / expected[noteOf[i]].divisor;
     m.measuredHz = tone.periods > 0 ? tone.Frequency(fs) : 0.0;
     m.pitchErrorPercent = tone.periods > 0 ? 100.0 * (m.measuredHz / m.expectedHz - 1.0) : 0.0;
     m.onset = tone.onset;
@@ -215,7 +213,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
       result.maxOnsetError = std::max(result.maxOnsetError, std::fabs(tone.onset - due));
     }
     result.worstAliasDb = std::max(result.worstAliasDb, m.aliasDb);
-    const Errors nominal = errorsOf(i, kNominalUnitSeconds, nominalCalibration);
+    const Errors nominal = errorsOf(i, kDelayUnitSeconds, nominalCalibration);
     result.maxLengthErrorNominal =
         std::max(result.maxLengthErrorNominal, std::fabs(nominal.length) / fs);
     if (nominal.hasInterval) {
@@ -233,7 +231,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
     const NoteMeasure& last = result.notes.back();
     // Up to the last tone's onset from the nominal unit and the calibration,
     // then the last tone's expected length.
-    result.expectedTotalSeconds = unitsBetween(0, noteOf.back()) * kNominalUnitSeconds +
+    result.expectedTotalSeconds = unitsBetween(0, noteOf.back()) * kDelayUnitSeconds +
                                   nominalCalibration + last.expectedLength / fs;
   }
   return result;
