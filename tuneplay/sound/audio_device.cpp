@@ -59,6 +59,11 @@ class QuietStandardError {
 std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
 
 std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
+  // The terminal layer owns the signals: SDL's audio brings up its event
+  // subsystem, which would otherwise put its own SIGINT and SIGTERM handlers
+  // in place (while the device opens beside the title, in a race with the
+  // terminal session's).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "tuneplay");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   const QuietStandardError quiet;

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-
 #include "common/key_reader.h"
 
 // The page's side (tuneplay.js).
