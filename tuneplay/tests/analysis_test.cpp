@@ -116,6 +116,26 @@ TEST(AnalysisTest, AClickInASilenceIsSeen) {
   EXPECT_GT(analysis::WorstSilenceDeviation(samples, tones, pole, 26), 0.04);
 }
 
+// A low tone switched off just after it fell, and the next tone switched on
+// a unit later, before the first one's wave would have risen again: the
+// next tone's start is no click in the silence. Which half a tone ends in
+// depends on where the song's timing falls, so both are tried.
+TEST(AnalysisTest, ANoteStartingBeforeTheLastOnesRiseIsNoClick) {
+  const std::uint32_t divisor = 7239;  // E3: a low half of 145.6 samples
+  const double periodNs = divisor / kPitClockHz * 1e9;
+  const double pole = std::exp(-2 * 3.14159265358979 * 10 / 48000.0);
+  for (const double endsAt : {0.55, 0.95}) {  // after the fall, or before the rise
+    const auto duration = static_cast<std::int64_t>(std::llround((20 + endsAt) * periodNs));
+    std::int64_t end = 0;
+    const auto events =
+        testing::MakeTune({{divisor, duration, 1 * kMs}, {9121, 50 * kMs, 1 * kMs}}, kMs, &end);
+    const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end) + 4800);
+    const auto tones = SegmentTones(FindEdges(samples), 0.25);
+    ASSERT_EQ(tones.size(), 2u) << endsAt;
+    EXPECT_LT(analysis::WorstSilenceDeviation(samples, tones, pole, 26), 1e-5) << endsAt;
+  }
+}
+
 TEST(AnalysisTest, RepeatedNoteRestartingOnTheWaveIsCountedAsMerged) {
   // Two notes of the same divisor where the second switches on exactly where
   // the first one's wave would have risen: one tone in the sound.

@@ -487,16 +487,20 @@ double WorstSilenceDeviation(const std::vector<float>& samples, const std::vecto
     }
   };
   double from = 0;
-  for (const Tone& tone : tones) {
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    const Tone& tone = tones[i];
     scan(from, tone.onset - guard);
     from = tone.end + guard;
     if (!tone.endsEarly && tone.periods > 0) {
       // Ended in a low half: the speaker may have been switched off just
       // after the next rise, leaving a pulse too thin to be a step (a blip
       // of well under a sample). That is the sound of the speaker, not a
-      // click: leave the place of that rise out.
+      // click: leave the place of that rise out. The next tone may begin
+      // before that rise, and its start is no part of the silence.
       const double nextRise = tone.end + (tone.period - tone.highTime);
-      scan(from, nextRise - guard);
+      const double nextOnset =
+          i + 1 < tones.size() ? tones[i + 1].onset : static_cast<double>(samples.size());
+      scan(from, std::min(nextRise, nextOnset) - guard);
       from = std::max(from, nextRise + guard);
     }
   }
