@@ -11,6 +11,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common",
                                 "e2e"))
 
+from checklist import check, fail  # noqa: E402, F401 (the tests take them from here)
 from frozen_clock import frozen_clock_env  # noqa: E402
 from xvfb_screen import Screenshot, xvfb  # noqa: E402, F401 (the tests take them from here)
 
@@ -24,16 +25,6 @@ FIXED_TIME_ENV = frozen_clock_env("2026-01-01 12:00:00")
 # The picture is 320 x 200 with the 160 x 100 field at columns 80-239, rows
 # 50-149; the field's outermost cells never light up.
 FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIELD_HEIGHT = 80, 50, 160, 100
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
 
 
 def palette_levels():

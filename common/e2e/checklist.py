@@ -1,5 +1,19 @@
-"""A test script's checks, each printed as it is made ("ok" or "FAIL"), and
-the script's exit status from them."""
+"""A test script's checks: either each printed as it is made ("ok" or
+"FAIL") with the script's exit status from them all (Checklist), or the
+first failure ending the script (check, fail)."""
+
+import sys
+
+
+def fail(message):
+    """Ends the test script at once, saying why."""
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
 
 
 class Checklist:

@@ -13,22 +13,16 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common",
+                                "e2e"))
+from checklist import check, fail  # noqa: E402, F401 (the tests take them from here)
+
 SKIP = 77  # the exit code CTest reads as "skipped"
 
 CHROMIUM_FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--window-size=1100,1000",
                   "--autoplay-policy=no-user-gesture-required"]
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
 
 
 def skip_unless_browser():

@@ -13,6 +13,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "common", "e2e"))
+from checklist import Checklist  # noqa: E402
+
 BIN_DIR = os.environ.get("BIN_DIR", "")
 TUNEPLAY = os.path.join(BIN_DIR, "tuneplay")
 TUNESMITH = os.path.join(BIN_DIR, "tunesmith")
@@ -27,13 +31,7 @@ SOURCE_PEAK_KB = (4 + 32) * 1024
 PROGRAM_PEAK_KB = (64 + 1 + 32) * 1024
 NOBODY = 65534
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+check = Checklist()
 
 
 def run(args, as_nobody=False):
@@ -133,9 +131,7 @@ def main():
         os.remove(out)
     finally:
         shutil.rmtree(work)
-    if failures:
-        print(f"{len(failures)} failed", file=sys.stderr)
-        sys.exit(1)
+    sys.exit(check.exit_status())
 
 
 if __name__ == "__main__":
