@@ -2,11 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "host/file_bytes.h"
+#include "host/output_file.h"
 #include "tool/midi_file.h"
 #include "tool/text_format.h"
 
@@ -144,13 +142,8 @@ int RunImport(const std::vector<std::string>& args) {
   if (!imported.error.empty()) return fail(midiPath, imported.error);
 
   const std::string& sourcePath = arguments.sourcePath;
-  std::ofstream out(sourcePath, std::ios::binary);
-  out << imported.source;
-  out.close();
-  if (!out) {
-    std::error_code ignored;
-    std::filesystem::remove(sourcePath, ignored);
-    return fail(sourcePath, "cannot be written");
+  if (auto problem = WriteWholeFile(sourcePath, OutputFile::Kind::kData, {imported.source})) {
+    return fail(sourcePath, *problem);
   }
   for (const std::string& line : imported.report) {
     std::printf("%s: %s\n", sourcePath.c_str(), line.c_str());
