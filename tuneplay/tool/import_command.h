@@ -17,7 +17,8 @@ inline constexpr const char* kImportUsage =
     "         --tempo X           tempo factor, 0.1 to 10 (2: twice as fast)\n"
     "         --arpeggio UNITS    arpeggio note length, 0 to 1000 (default 22; 0: melody only)\n"
     "         --title TEXT        a title line in the box (again for more lines;\n"
-    "                             default: the song's name, else the file's)\n"
+    "                             default: the song's name, else the file's);\n"
+    "                             \\xHH, \\\\ and \\\" as in a source\n"
     "         --show-text N  --key-abort N  --repeat N  --repeat-count N   as in a source\n";
 
 struct ImportArguments {
