@@ -1,18 +1,23 @@
 "use strict";
-// cellwave's panel: the canvas, the keys and clicks that end the run, and
-// how it ended. The run itself is in cellwave_worker.js.
+// cellwave's panel: the canvas, the keys, clicks and taps that end the run,
+// and how it ended. The run itself is in cellwave_worker.js.
 const cellwave = {
   name: "cellwave",
   canvas: document.getElementById("cellwave-canvas"),
+  focusTarget: document.querySelector("#cellwave .screen"),
   status: document.getElementById("cellwave-status"),
   startButton: document.getElementById("cellwave-start"),
   worker: null,
-  running: false,
+  isRunning: false,
+  paused: false,
   // The generation now on the canvas, and the exit code of the last run.
   generation: 0,
   exitCode: null,
   // Resolves a pending readPixels().
   pixelsArrived: null,
+
+  section() { return document.getElementById("cellwave"); },
+  running() { return this.isRunning; },
 
   start() {
     let canvas = null;
@@ -23,25 +28,27 @@ const cellwave = {
     }
     this.exitCode = null;
     this.generation = 0;
-    this.running = true;
+    this.isRunning = true;
     this.startButton.hidden = true;
-    this.status.textContent = "Running: any key or a click ends it.";
+    this.status.textContent = "Running: any key, a click or a tap ends it.";
     // The run's start value comes from the page's local time, as a PC's came
     // from the time of day; the worker is told the moment it was started.
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
     const startMicroseconds = (seconds * 1000 + now.getMilliseconds()) * 1000;
     this.worker.postMessage({ type: "start", canvas, startMicroseconds }, canvas ? [canvas] : []);
-    page.keyHandler = () => this.press();
   },
 
   message(message) {
     if (message.type === "generation") {
       this.generation = message.generation;
+    } else if (message.type === "black") {
+      this.status.textContent = `Start value ${message.startValue} places no seed that lives: ` +
+        "the picture stays black (1 start value in 28 does). Any key, a click or a tap ends it.";
     } else if (message.type === "canvas") {
       this.canvas.style.visibility = message.shown ? "visible" : "hidden";
     } else if (message.type === "exit") {
-      this.running = false;
+      this.isRunning = false;
       page.endRun(this, message.code);
     } else if (message.type === "pixels" && this.pixelsArrived) {
       this.pixelsArrived([message.generation, message.pixels]);
@@ -49,7 +56,9 @@ const cellwave = {
     }
   },
 
-  press() { if (this.running) this.worker.postMessage({ type: "key" }); },
+  press() { if (this.isRunning && !this.paused) this.worker.postMessage({ type: "key" }); },
+
+  pause(paused) { this.worker.postMessage({ type: "pause", paused }); },
 
   // The canvas's RGBA pixels with the generation they show.
   readPixels() {
@@ -60,5 +69,6 @@ const cellwave = {
   },
 };
 
-page.offerStart(cellwave);
-cellwave.canvas.addEventListener("click", () => cellwave.press());
+page.register(cellwave);
+// A click or a tap on the picture ends the run, as a key does.
+cellwave.canvas.addEventListener("pointerdown", () => cellwave.press());

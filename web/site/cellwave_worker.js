@@ -18,6 +18,7 @@ const host = {
   // The page's local time at the start, in microseconds since midnight.
   startMicroseconds: 0,
   showCanvas: (shown) => postMessage({ type: "canvas", shown }),
+  blackStart: (startValue) => postMessage({ type: "black", startValue }),
   // The module's memory never grows, so its pixel buffer can back the
   // canvas image directly: each frame is put without a copy.
   drawFrame: (pixels, shown) => {
@@ -46,6 +47,8 @@ onmessage = async (event) => {
   } else if (message.type === "key") {
     // The run takes the key but does not read its code.
     if (run) run._cellwave_press_key(0);
+  } else if (message.type === "pause") {
+    if (run) run._cellwave_pause(message.paused ? 1 : 0);
   } else if (message.type === "read") {
     // The canvas's pixels and the generation they show, in one piece.
     const pixels = context.getImageData(0, 0, 320, 200).data;

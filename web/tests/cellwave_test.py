@@ -1,7 +1,8 @@
 """cellwave in the page, in headless Chromium: with the wall clock frozen at
 noon UTC (start value 89) the canvas holds the Linux core's frame of the
-generation the page says it shows; the picture is 4:3; it keeps 70
-generations a second on a small share of the main thread; a key (not a
+generation the page says it shows; it keeps 70
+generations a second on a small share of the main thread; the picture
+scales by whole device pixels at any window size; a key (not a
 modifier alone) or a click ends it with exit code 0 and it can start again."""
 
 import base64
@@ -51,12 +52,35 @@ def check_frame(driver, min_lit=0):
     return generation
 
 
+# Windows (CSS pixels) and device pixel ratios, with the whole device pixels
+# per picture pixel (across, down) the picture takes in each: the largest
+# that fits the window's width and its height less the page's own lines,
+# down as near to 1.2 times across as whole pixels allow.
+SHAPES = [
+    (1100, 857, 1.0, (2, 2)),
+    (1100, 1000, 1.0, (3, 4)),
+    (1707, 960, 1.5, (5, 6)),
+    (390, 844, 3.0, (3, 4)),
+    (1280, 720, 2.0, (4, 5)),
+]
+
+
 def check_shape(driver):
-    width, height = driver.execute_script(
-        "const r = document.getElementById('cellwave-canvas').getBoundingClientRect();"
-        "return [r.width, r.height];")
-    check(width >= 640, "picture only %.1f px wide" % width)
-    check(abs(width * 3 - height * 4) <= 4, "picture %.1f x %.1f is not 4:3" % (width, height))
+    """The picture at each window size: every picture pixel the same whole
+    number of device pixels, as large as fits."""
+    for width, height, ratio, (across, down) in SHAPES:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+        wait_for(driver, "return innerWidth === %d" % width, what="the window size")
+        shown = wait_for(driver, """
+            const r = document.getElementById('cellwave-canvas').getBoundingClientRect();
+            return [r.width * devicePixelRatio, r.height * devicePixelRatio];""")
+        # Layout keeps sizes in 1/64 CSS pixel: that much is the painter's to round.
+        slack = ratio / 64
+        check(abs(shown[0] - 320 * across) < slack and abs(shown[1] - 200 * down) < slack,
+              "in %d x %d at %.1f the picture is %.2f x %.2f device pixels, not %d x %d"
+              % (width, height, ratio, shown[0], shown[1], 320 * across, 200 * down))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def main_thread_seconds(driver):

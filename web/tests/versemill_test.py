@@ -115,7 +115,7 @@ def check_drawing(driver, screen):
     and the font: foreground where the glyph has a dot, background elsewhere.
     The cursor's cell is left out (the cursor mark is drawn over it)."""
     from PIL import Image
-    font = bytes(driver.execute_script("return textFont.then((f) => Array.from(f))"))
+    font = bytes(driver.execute_script("return textFontReady.then(() => Array.from(textFont))"))
     canvas = driver.find_element("id", "versemill-canvas")
     shot = Image.open(io.BytesIO(canvas.screenshot_as_png)).convert("RGB")
     sx, sy = shot.width / 640, shot.height / 400
