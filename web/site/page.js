@@ -139,3 +139,4 @@ window.addEventListener("DOMContentLoaded", () => {
   page.show(location.hash.slice(1) || "cellwave");
   page.fitScreens();
 });
+window.addEventListener("hashchange", () => page.show(location.hash.slice(1) || "cellwave"));

@@ -11,8 +11,8 @@ import statistics
 import subprocess
 import time
 
-from browser import (check, chromium, fail, fix_clock, save_screenshot, served,
-                     site_folder, skip_unless_browser, wait_for)
+from browser import (check, check_console_clean, chromium, fail, fix_clock, save_screenshot,
+                     served, site_folder, skip_unless_browser, wait_for)
 
 NOON = "2026-01-01T12:00:00Z"
 NOON_START_VALUE = 89  # 786,521 ticks since midnight, low 16 bits
@@ -151,6 +151,7 @@ def main():
         check_frame(driver)
         driver.find_element("id", "cellwave-canvas").click()
         check_ended(driver)
+        check_console_clean(driver)
     print("cellwave in the browser: ok")
 
 

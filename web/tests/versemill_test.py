@@ -11,8 +11,8 @@ import os
 import sys
 import time
 
-from browser import (check, chromium, fail, fix_clock, save_screenshot, served,
-                     site_folder, skip_unless_browser, wait_for)
+from browser import (check, check_console_clean, chromium, fail, fix_clock, save_screenshot,
+                     served, site_folder, skip_unless_browser, wait_for)
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "versemill", "host", "e2e"))
@@ -200,6 +200,7 @@ def main():
         run_both(driver, url, ["a", "Enter", "Q"], 0)
         run_both(driver, url, ["a", "C-c"], 255)
         run_both(driver, url, ["a", "x", "Q"], 0, words=vm_pane.FIXTURE)
+        check_console_clean(driver)
     print("versemill in the browser: ok")
 
 

@@ -17,7 +17,7 @@ EM_JS(void, PageBell, (), { Module.page.bell(); });
 EM_JS(void, PageWriteOutput, (const char* text, int size),
       { Module.page.writeOutput(UTF8ToString(text, size)); });
 EM_JS(void, PageExit, (int code), { Module.page.exit(code); });
-EM_ASYNC_JS(void, PageHalt, (), { await new Promise(() = > {}); });
+EM_ASYNC_JS(void, PageHalt, (), { await new Promise(function(){}); });
 // The word file the page chose: its size, or -1 when there is none.
 EM_JS(int, PageWordFileSize, (),
       { return Module.page.wordFile ? Module.page.wordFile.length : -1; });
