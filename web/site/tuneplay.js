@@ -57,8 +57,13 @@ const tuneplay = {
     this.startButton.hidden = true;
     this.status.textContent = `Playing ${this.songName}: a key or a tap ends it when the song ` +
                               "allows; hold Esc to leave.";
-    const [song, audio] = await Promise.all([this.song || this.shippedSong, this.audioGraph(),
-                                             textFontReady]);
+    // The machine starts at once, while the audio graph is being made: what
+    // it sends waits in the channel until the worklet takes its end.
+    const channel = new MessageChannel();
+    const [song] = await Promise.all([this.song || this.shippedSong, textFontReady]);
+    this.worker.postMessage({ type: "start", song, soundPort: channel.port2 }, [channel.port2]);
+    const audio = await this.audioGraph();
+    if (!this.isRunning) return;  // the song was refused meanwhile
     const feed = new AudioWorkletNode(audio, "speaker-feed", {
       numberOfInputs: 0, outputChannelCount: [1], processorOptions: { capture: this.capture },
     });
@@ -73,13 +78,10 @@ const tuneplay = {
         this.sound = e.data;
         feed.disconnect();
         this.feed = null;
-        if (!this.isRunning || this.exitCode !== null) audio.suspend();
         resolve();
       };
     });
-    const channel = new MessageChannel();
     feed.port.postMessage({ feed: channel.port1 }, [channel.port1]);
-    this.worker.postMessage({ type: "start", song, soundPort: channel.port2 }, [channel.port2]);
   },
 
   async message(message) {
@@ -95,6 +97,7 @@ const tuneplay = {
       // The file holds no playable song: nothing ran, another can be chosen.
       this.isRunning = false;
       if (this.feed) this.feed.disconnect();
+      if (this.audio) this.audio.suspend();
       this.screen.clear();
       page.endRun(this, null);
       this.status.textContent = `${this.songName} cannot be played: ${message.text}`;

@@ -207,13 +207,18 @@ def check_first_tone(driver, wav_tone):
 
 def check_unplayable_file(driver):
     """A file that is neither a song source nor a song program is refused,
-    saying why, and the page offers to start again."""
+    saying why, the last song's title is cleared, and the page offers to
+    start again."""
     driver.find_element("id", "tuneplay-file").send_keys(os.path.join(SOURCE_DIR, "README.md"))
     wait_for(driver, "return tuneplay.songName === 'README.md'", what="the chosen file")
     driver.find_element("id", "tuneplay-start").click()
     wait_for(driver, "return tuneplay.status.textContent.includes('cannot be played: line ')",
              what="the refusal")
     check(driver.find_element("id", "tuneplay-start").is_displayed(), "no way to start again")
+    rows = screen_rows(driver)
+    check(not "".join(rows).strip(), "the last song's screen stays:\n" + "\n".join(rows))
+    check(driver.execute_script("return tuneplay.screen.mirror.children.length") == 0,
+          "the last song's title stays in the screen's text")
 
 
 def main():
