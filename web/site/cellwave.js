@@ -13,8 +13,14 @@ const cellwave = {
   // The generation now on the canvas, and the exit code of the last run.
   generation: 0,
   exitCode: null,
-  // Resolves a pending readPixels().
+  // Resolves a pending readPixels() or frameHashes().
   pixelsArrived: null,
+  hashesArrived: null,
+  // Which build of the module runs ("simd" or "plain"), and whether the next
+  // start keeps a hash of every frame (the browser test).
+  build: null,
+  buildNote: document.getElementById("cellwave-build"),
+  recordFrames: false,
 
   section() { return document.getElementById("cellwave"); },
   running() { return this.isRunning; },
@@ -36,12 +42,22 @@ const cellwave = {
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
     const startMicroseconds = (seconds * 1000 + now.getMilliseconds()) * 1000;
-    this.worker.postMessage({ type: "start", canvas, startMicroseconds }, canvas ? [canvas] : []);
+    this.worker.postMessage({ type: "start", canvas, startMicroseconds, recordFrames: this.recordFrames,
+                              plain: new URLSearchParams(location.search).has("plain") },
+                            canvas ? [canvas] : []);
   },
 
   message(message) {
     if (message.type === "generation") {
       this.generation = message.generation;
+    } else if (message.type === "build") {
+      this.build = message.build;
+      this.buildNote.textContent = message.build === "simd"
+        ? "The step runs on WebAssembly SIMD."
+        : "The step runs on plain WebAssembly (this browser has no SIMD, or the page's " +
+          "address asks for the plain build with ?plain).";
+    } else if (message.type === "hashes") {
+      this.hashesArrived(message.hashes);
     } else if (message.type === "black") {
       this.status.textContent = `Start value ${message.startValue} places no seed that lives: ` +
         "the picture stays black (1 start value in 28 does). Any key, a click or a tap ends it.";
@@ -59,6 +75,15 @@ const cellwave = {
   press() { if (this.isRunning && !this.paused) this.worker.postMessage({ type: "key" }); },
 
   pause(paused) { this.worker.postMessage({ type: "pause", paused }); },
+
+  // The hashes of the frames drawn, by generation, when recordFrames was set
+  // at the start.
+  frameHashes() {
+    return new Promise((resolve) => {
+      this.hashesArrived = resolve;
+      this.worker.postMessage({ type: "hashes" });
+    });
+  },
 
   // The canvas's RGBA pixels with the generation they show.
   readPixels() {
