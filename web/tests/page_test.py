@@ -1,5 +1,6 @@
 """The page around the three programs, in headless Chromium: the keyboard
-goes to the program whose panel is shown (showing another pauses it); Tab is
+goes to the program whose panel is shown (showing another pauses it, the
+song's sound too); Tab is
 a key while versemill runs and a held Esc leaves the screen; screen readers
 find the verses and the status lines as text; the page follows the light or
 dark scheme and reduced motion; a start value that stays black is named;
@@ -134,6 +135,36 @@ def check_versemill_keyboard(driver):
           "versemill's cursor still shows after its end")
 
 
+def check_tuneplay_paused(driver):
+    """tuneplay playing, versemill's panel shown: the song's sound stands
+    still (the audio clock does not move) and Q ends versemill, not the
+    song; tuneplay's panel shown again, the sound goes on and a key ends
+    the song with its code."""
+    clock = "return tuneplay.audio.currentTime"
+    show(driver, "tuneplay")
+    driver.find_element("id", "tuneplay-start").click()
+    wait_for(driver, "return tuneplay.beganFrame !== null", what="the song's sound")
+    show(driver, "versemill")
+    driver.find_element("id", "versemill-start").click()
+    wait_for(driver, "return versemill.running() && versemill.exitCode === null",
+             what="versemill's run")
+    held = driver.execute_script(clock)
+    versemill_key(driver, lambda: letter(driver, "q"))
+    code = wait_for(driver, "return versemill.exitCode !== null && [versemill.exitCode]",
+                    what="versemill's end")[0]
+    check(code == 0, "Q ended versemill with exit code %r" % code)
+    time.sleep(0.5)
+    check(driver.execute_script(clock) == held, "tuneplay's sound went on while hidden")
+    check(driver.execute_script("return tuneplay.running() && tuneplay.exitCode === null"),
+          "the key for versemill ended the hidden song")
+    show(driver, "tuneplay")
+    wait_for(driver, "return tuneplay.audio.currentTime > %r" % held, what="the song going on")
+    letter(driver, "x")
+    code = wait_for(driver, "return tuneplay.exitCode !== null && [tuneplay.exitCode]",
+                    what="the song's end")[0]
+    check(code == ord("x"), "the key ended the song with exit code %r" % code)
+
+
 def check_scheme_and_motion(driver):
     """The page's colours follow the user's scheme; the cursor blinks only
     when the user has not asked for less motion."""
@@ -185,6 +216,7 @@ def main():
         driver.get(url)
         check_keys_follow_panel(driver)
         check_versemill_keyboard(driver)
+        check_tuneplay_paused(driver)
         check_scheme_and_motion(driver)
         check_console_clean(driver)
         check_from_file(driver, site)
