@@ -8,6 +8,7 @@ const cellwave = {
   status: document.getElementById("cellwave-status"),
   startButton: document.getElementById("cellwave-start"),
   worker: null,
+  canvasGiven: false,
   isRunning: false,
   paused: false,
   // The generation now on the canvas, and the exit code of the last run.
@@ -25,11 +26,20 @@ const cellwave = {
   section() { return document.getElementById("cellwave"); },
   running() { return this.isRunning; },
 
+  // The worker, made as the page opens: it chooses its module's build and
+  // loads it before the first start. The page's address ending in ?plain
+  // asks for the plain build.
+  prepare() {
+    const plain = new URLSearchParams(location.search).has("plain");
+    this.worker = new Worker("cellwave_worker.js" + (plain ? "?plain" : ""));
+    this.worker.onmessage = (event) => this.message(event.data);
+  },
+
   start() {
+    // The canvas goes to the worker at the first start, once for all runs.
     let canvas = null;
-    if (!this.worker) {
-      this.worker = new Worker("cellwave_worker.js");
-      this.worker.onmessage = (event) => this.message(event.data);
+    if (!this.canvasGiven) {
+      this.canvasGiven = true;
       canvas = this.canvas.transferControlToOffscreen();
     }
     this.exitCode = null;
@@ -42,8 +52,7 @@ const cellwave = {
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
     const startMicroseconds = (seconds * 1000 + now.getMilliseconds()) * 1000;
-    this.worker.postMessage({ type: "start", canvas, startMicroseconds, recordFrames: this.recordFrames,
-                              plain: new URLSearchParams(location.search).has("plain") },
+    this.worker.postMessage({ type: "start", canvas, startMicroseconds, recordFrames: this.recordFrames },
                             canvas ? [canvas] : []);
   },
 
@@ -94,6 +103,7 @@ const cellwave = {
   },
 };
 
+cellwave.prepare();
 page.register(cellwave);
 // A click or a tap on the picture ends the run, as a key does.
 cellwave.canvas.addEventListener("pointerdown", () => cellwave.press());

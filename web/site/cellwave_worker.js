@@ -5,21 +5,18 @@
 // sends the start, keys and requests for the pixels; the worker tells it the
 // generation shown and the end of the run.
 // The module comes in two builds: with WebAssembly SIMD (the step's vector
-// path) where the browser has it, else the plain one. The page may ask for
-// the plain one.
+// path) where the browser has it, else the plain one, chosen as the worker
+// starts. The page may ask for the plain one (the worker's address ends in
+// ?plain).
 
 // A module whose one function returns a v128: valid only where the browser
 // has WebAssembly SIMD.
 const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
                                    0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
-let build = null;
-
-function loadModule(plain) {
-  if (build) return;
-  build = !plain && WebAssembly.validate(SIMD_PROBE) ? "simd" : "plain";
-  importScripts(build === "simd" ? "cellwave-simd-module.js" : "cellwave-module.js");
-  postMessage({ type: "build", build });
-}
+const build = !new URLSearchParams(location.search).has("plain") && WebAssembly.validate(SIMD_PROBE)
+  ? "simd" : "plain";
+importScripts(build === "simd" ? "cellwave-simd-module.js" : "cellwave-module.js");
+postMessage({ type: "build", build });
 
 // The worker's state lives as long as the page: the canvas's context (the
 // canvas can be handed over only once), the image over the module's pixels,
@@ -65,7 +62,6 @@ const host = {
 onmessage = async (event) => {
   const message = event.data;
   if (message.type === "start") {
-    loadModule(message.plain);
     frameHashes = message.recordFrames ? [] : null;
     if (message.canvas) context = message.canvas.getContext("2d", { alpha: false });
     image = null;

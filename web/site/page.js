@@ -132,6 +132,13 @@ window.addEventListener("keydown", (event) => {
 });
 
 window.addEventListener("resize", () => page.fitScreens());
+// A window moved to a screen of another pixel ratio need not be resized.
+(function watchPixelRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+    page.fitScreens();
+    watchPixelRatio();
+  }, { once: true });
+})();
 
 // Each program starts once its panel's script has registered it; the
 // screens take their size now and again whenever the window changes.

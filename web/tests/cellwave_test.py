@@ -71,15 +71,19 @@ def check_shape(driver):
     for width, height, ratio, (across, down) in SHAPES:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
-        wait_for(driver, "return innerWidth === %d" % width, what="the window size")
-        shown = wait_for(driver, """
-            const r = document.getElementById('cellwave-canvas').getBoundingClientRect();
-            return [r.width * devicePixelRatio, r.height * devicePixelRatio];""")
         # Layout keeps sizes in 1/64 CSS pixel: that much is the painter's to round.
         slack = ratio / 64
-        check(abs(shown[0] - 320 * across) < slack and abs(shown[1] - 200 * down) < slack,
-              "in %d x %d at %.1f the picture is %.2f x %.2f device pixels, not %d x %d"
-              % (width, height, ratio, shown[0], shown[1], 320 * across, 200 * down))
+        deadline = time.monotonic() + 5
+        while True:
+            shown = driver.execute_script("""
+                const r = document.getElementById('cellwave-canvas').getBoundingClientRect();
+                return [r.width * devicePixelRatio, r.height * devicePixelRatio];""")
+            if abs(shown[0] - 320 * across) < slack and abs(shown[1] - 200 * down) < slack:
+                break
+            check(time.monotonic() < deadline,
+                  "in %d x %d at %.1f the picture is %.2f x %.2f device pixels, not %d x %d"
+                  % (width, height, ratio, shown[0], shown[1], 320 * across, 200 * down))
+            time.sleep(0.05)
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
