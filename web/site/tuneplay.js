@@ -2,8 +2,8 @@
 // tuneplay's panel: the text screen, the song (the shipped one, or a song
 // program or song source the user opens) and the AudioWorklet its sound
 // plays through. The run itself is in tuneplay_worker.js, which is started
-// with the page and has its module compiled by then, so that a Start sounds
-// at once. Browsers start sound only after a click on the page, so the run
+// with the page and has its module compiled by then, as the audio graph is
+// made, so that a Start sounds at once. Browsers start sound only after a click on the page, so the run
 // starts from the Start button. A tap on the screen is the space bar.
 const tuneplay = {
   name: "tuneplay",
@@ -15,6 +15,7 @@ const tuneplay = {
   fileInput: document.getElementById("tuneplay-file"),
   worker: null,
   audio: null,
+  worklet: null,
   feed: null,
   isRunning: false,
   paused: false,
@@ -36,16 +37,18 @@ const tuneplay = {
     this.worker.onmessage = (event) => this.message(event.data);
     this.shippedSong = fetch("new_year.tune").then((r) => r.arrayBuffer())
       .then((b) => new Uint8Array(b));
+    // The audio graph is made now, silent: a browser keeps it suspended
+    // until a user's gesture resumes it (the Start button's click), and a
+    // context and worklet made ahead leave that click only the resuming.
+    this.audio = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
+    this.worklet = this.audio.audioWorklet.addModule("tuneplay_worklet.js")
+      .then(() => this.audio.suspend());
   },
 
-  // The audio graph, made at the first start (a browser lets it sound only
-  // from a user's gesture) and kept for the next ones.
+  // The audio graph, sounding (at the Start button's click).
   async audioGraph() {
-    if (!this.audio) {
-      this.audio = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
-      this.worklet = this.audio.audioWorklet.addModule("tuneplay_worklet.js");
-    }
-    await Promise.all([this.audio.resume(), this.worklet]);
+    await this.worklet;
+    await this.audio.resume();
     return this.audio;
   },
 
@@ -91,13 +94,13 @@ const tuneplay = {
       await this.soundEnded;
       this.isRunning = false;
       this.screen.hideCursor();
-      if (this.audio) this.audio.suspend();
+      this.audio.suspend();
       page.endRun(this, message.code);
     } else if (message.type === "problem") {
       // The file holds no playable song: nothing ran, another can be chosen.
       this.isRunning = false;
       if (this.feed) this.feed.disconnect();
-      if (this.audio) this.audio.suspend();
+      this.audio.suspend();
       this.screen.clear();
       page.endRun(this, null);
       this.status.textContent = `${this.songName} cannot be played: ${message.text}`;
@@ -113,7 +116,6 @@ const tuneplay = {
   // A paused song holds its sound: the worklet stops taking samples, and the
   // machine, which keeps only a little ahead of them, waits.
   pause(paused) {
-    if (!this.audio) return;
     if (paused) this.audio.suspend(); else this.audio.resume();
   },
 };

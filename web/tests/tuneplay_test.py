@@ -165,7 +165,8 @@ def check_key_stops_sound(driver, at_seconds):
     is the key's. The key's moment is the audio clock read just before it
     is pressed."""
     start(driver, True)
-    began = wait_for(driver, "return tuneplay.beganFrame", what="the sound")
+    began = wait_for(driver, "return tuneplay.beganFrame !== null && [tuneplay.beganFrame]",
+                     what="the sound")[0]
     key_frame = 0
     while key_frame - began < at_seconds * 48000:
         time.sleep(0.01)
@@ -189,7 +190,8 @@ def check_first_tone(driver, wav_tone):
     own clock: the audio's output timestamp ties its frames to it. The song
     begins as the WAV does (the same silence before its first tone)."""
     start(driver, True)
-    began = wait_for(driver, "return tuneplay.beganFrame", what="the sound")
+    began = wait_for(driver, "return tuneplay.beganFrame !== null && [tuneplay.beganFrame]",
+                     what="the sound")[0]
     time.sleep(0.5)
     press_key(driver, "x")
     ended(driver, timeout=10)
