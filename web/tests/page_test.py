@@ -165,27 +165,29 @@ def check_tuneplay_paused(driver):
     check(code == ord("x"), "the key ended the song with exit code %r" % code)
 
 
+def under_media(driver, feature, values, script):
+    """What a script returns with a media feature emulated at each value."""
+    seen = {}
+    for value in values:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": feature, "value": value}]})
+        seen[value] = driver.execute_script(script)
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    return seen
+
+
 def check_scheme_and_motion(driver):
     """The page's colours follow the user's scheme; the cursor blinks only
     when the user has not asked for less motion."""
-    backgrounds = {}
-    for scheme in ("light", "dark"):
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-        backgrounds[scheme] = driver.execute_script(
-            "return getComputedStyle(document.body).backgroundColor")
+    backgrounds = under_media(driver, "prefers-color-scheme", ("light", "dark"),
+                              "return getComputedStyle(document.body).backgroundColor")
     light = [int(v) for v in backgrounds["light"][4:-1].split(",")[:3]]
     dark = [int(v) for v in backgrounds["dark"][4:-1].split(",")[:3]]
     check(min(light) > 200 and max(dark) < 60, "backgrounds light %s, dark %s" % (light, dark))
-    animations = {}
-    for motion in ("reduce", "no-preference"):
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "features": [{"name": "prefers-reduced-motion", "value": motion}]})
-        animations[motion] = driver.execute_script(
-            "return getComputedStyle(versemill.screen.cursorMark).animationName")
+    animations = under_media(driver, "prefers-reduced-motion", ("reduce", "no-preference"),
+                             "return getComputedStyle(versemill.screen.cursorMark).animationName")
     check(animations == {"reduce": "none", "no-preference": "blink"},
           "the cursor's animation: %r" % animations)
-    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
 def check_from_file(driver, site):

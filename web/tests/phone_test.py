@@ -45,10 +45,16 @@ def check_cellwave(driver):
     check(code == 0, "a tap ended cellwave with exit code %r" % code)
 
 
+def start(driver, program, running):
+    """Shows a program's panel and starts it, by taps; waits for the script
+    `running` to be true."""
+    tap(driver, selector="nav button[data-program=%s]" % program)
+    tap(driver, program + "-start")
+    wait_for(driver, running, what=program + "'s run")
+
+
 def check_versemill(driver):
-    tap(driver, selector="nav button[data-program=versemill]")
-    tap(driver, "versemill-start")
-    wait_for(driver, "return versemill.running()", what="versemill's run")
+    start(driver, "versemill", "return versemill.running()")
     tap(driver, "versemill-keys")
     check(driver.switch_to.active_element.get_attribute("id") == "versemill-keys",
           "a tap on versemill's screen does not give its field the focus")
@@ -73,9 +79,7 @@ def check_versemill(driver):
 
 
 def check_tuneplay(driver):
-    tap(driver, selector="nav button[data-program=tuneplay]")
-    tap(driver, "tuneplay-start")
-    wait_for(driver, "return tuneplay.beganFrame !== null", what="the song's sound")
+    start(driver, "tuneplay", "return tuneplay.beganFrame !== null")
     time.sleep(1)
     tap(driver, selector="#tuneplay .screen")
     code = wait_for(driver, "return tuneplay.exitCode !== null && tuneplay.sound && "
