@@ -45,10 +45,11 @@ const tuneplay = {
       .then(() => this.audio.suspend());
   },
 
-  // The audio graph, sounding (at the Start button's click).
+  // The audio graph, sounding (at the Start button's click) unless the run
+  // was paused meanwhile.
   async audioGraph() {
     await this.worklet;
-    await this.audio.resume();
+    if (!this.paused) await this.audio.resume();
     return this.audio;
   },
 
