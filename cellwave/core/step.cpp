@@ -4,7 +4,7 @@
 
 #include "core/step_internal.h"
 
-#if defined(CELLWAVE_HAVE_X86_STEPS)
+#if defined(CELLWAVE_HAVE_SSE2_STEP)
 #include <emmintrin.h>
 
 #include "core/step_blocks.h"
@@ -66,7 +66,7 @@ void StepGenerationPortable(CellArea& area) {
   ClearEdgeRows(area);
 }
 
-#if defined(CELLWAVE_HAVE_X86_STEPS)
+#if defined(CELLWAVE_HAVE_SSE2_STEP)
 namespace {
 
 using step_internal::BlockRow;
@@ -130,7 +130,7 @@ Sse2::Vector Sse2::Finish(const SharedSums<Sse2>& shared, const BlockRow<Sse2>& 
 
 void StepGenerationSse2(CellArea& area) { step_internal::StepInBlocks<Sse2>(area); }
 
-#endif  // CELLWAVE_HAVE_X86_STEPS
+#endif  // CELLWAVE_HAVE_SSE2_STEP
 
 bool CpuHasAvx2() {
 #if defined(CELLWAVE_HAVE_X86_STEPS)
@@ -154,6 +154,8 @@ struct StepChoice {
 StepChoice ChooseStep() {
 #if defined(CELLWAVE_HAVE_X86_STEPS)
   if (CpuHasAvx2()) return {StepGenerationAvx2, "avx2"};
+#endif
+#if defined(CELLWAVE_HAVE_SSE2_STEP)
   return {StepGenerationSse2, "sse2"};
 #else
   return {StepGenerationPortable, "portable"};

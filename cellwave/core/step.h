@@ -14,15 +14,19 @@ namespace cellwave {
 // three rows; the x86 variants do it 16 or 32 columns at a time, branch-free.
 
 // The step the program uses: the fastest variant this machine runs, chosen
-// once at run time (AVX2 when the CPU and OS support it, else SSE2 on x86-64,
-// else the portable one).
+// once at run time (AVX2 when the CPU and OS support it, else SSE2 on x86-64
+// and on WebAssembly built with SIMD, else the portable one).
 void StepGeneration(CellArea& area);
 
 // The variants, for tests and the benchmark.
 void StepGenerationPortable(CellArea& area);  // plain C++, any machine
 #if defined(__SSE2__)
-#define CELLWAVE_HAVE_X86_STEPS 1
+// SSE2 on x86, or on WebAssembly SIMD through its SSE2 intrinsics.
+#define CELLWAVE_HAVE_SSE2_STEP 1
 void StepGenerationSse2(CellArea& area);  // x86-64 baseline
+#endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define CELLWAVE_HAVE_X86_STEPS 1
 void StepGenerationAvx2(CellArea& area);  // only when CpuHasAvx2()
 #endif
 // Whether StepGenerationAvx2 may run here.

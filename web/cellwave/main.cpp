@@ -16,6 +16,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cellwave_press_key(int key) {
   host.PressKey(static_cast<std::uint16_t>(key));
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void cellwave_pause(int paused) { host.SetPaused(paused != 0); }
+
 int main() {
   cellwave::Run(host);
   return host.ExitCode();

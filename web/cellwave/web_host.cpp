@@ -14,6 +14,7 @@ EM_JS(void, PageDrawFrame, (const void* pixels, int bytes, unsigned generation),
       { Module.page.drawFrame(HEAPU8.subarray(pixels, pixels + bytes), generation); });
 EM_JS(void, PageExit, (int code), { Module.page.exit(code); });
 EM_JS(double, PageStartMicroseconds, (), { return Module.page.startMicroseconds; });
+EM_JS(void, PageBlackStart, (int startValue), { Module.page.blackStart(startValue); });
 
 namespace cellwave {
 namespace {
@@ -33,7 +34,8 @@ void SleepUntil(FramePacer::Clock::time_point deadline) {
 
 std::uint16_t WebHost::ReadTickCount() {
   const auto micros = static_cast<std::int64_t>(PageStartMicroseconds());
-  return static_cast<std::uint16_t>(TicksSinceMidnight(micros) & 0xFFFF);
+  startValue_ = static_cast<std::uint16_t>(TicksSinceMidnight(micros) & 0xFFFF);
+  return startValue_;
 }
 
 void WebHost::SetVideoMode(std::uint8_t mode) {
@@ -47,9 +49,16 @@ void WebHost::Present() {
   }
   ExpandFrame(Frame(), canvasPalette_, pixels_);
   PageDrawFrame(pixels_.data(), static_cast<int>(sizeof pixels_), ++generation_);
+  // A start value whose seeds all die leaves the field black from the first
+  // step on; any other keeps cells alive for hundreds of generations.
+  if (generation_ == kBlackCheckGeneration &&
+      std::all_of(Frame().begin(), Frame().end(), [](std::uint8_t cell) { return cell == 0; })) {
+    PageBlackStart(startValue_);
+  }
 }
 
 bool WebHost::KeyWaiting() {
+  while (paused_) emscripten_sleep(kPausedPollMs);
   Present();
   SleepUntil(pacer_.Deadline());
   pacer_.NextFrame();

@@ -26,8 +26,14 @@ class WebHost final : public HostBase {
 
   // A key (BIOS code: scan code high, character low) from the page.
   void PressKey(std::uint16_t key) { keys_.push_back(key); }
+  // A paused run shows no new generation until it goes on.
+  void SetPaused(bool paused) { paused_ = paused; }
 
  private:
+  // The generation at which a field still all black tells the page so.
+  static constexpr std::uint32_t kBlackCheckGeneration = 2;
+  static constexpr unsigned kPausedPollMs = 20;
+
   void Present();
 
   std::array<std::uint32_t, kFrameBytes> pixels_{};
@@ -35,6 +41,8 @@ class WebHost final : public HostBase {
   std::deque<std::uint16_t> keys_;
   FramePacer pacer_;
   std::uint32_t generation_ = 0;
+  std::uint16_t startValue_ = 0;
+  bool paused_ = false;
 };
 
 // A palette colour (0x00RRGGBB) as the canvas holds it in memory: bytes red,

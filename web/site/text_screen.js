@@ -8,15 +8,22 @@ const TEXT_COLOURS = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa
                       0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff,
                       0xffff55, 0xffffff];
 
-// The font, 16 bytes a glyph, loaded once for every screen of the page.
-const textFont = fetch("cp437-8x16.bin").then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+// The font, 16 bytes a glyph, loaded once for every screen of the page
+// before any program starts.
+let textFont = null;
+const textFontReady = fetch("cp437-8x16.bin").then((r) => r.arrayBuffer())
+  .then((b) => { textFont = new Uint8Array(b); });
 
+// With a mirror element, the screen's lines are also kept there as text, a
+// paragraph a line that is not blank, each changed only when its line
+// changes: a live region there is read out line by line as it changes.
 class TextScreen {
   static COLUMNS = 80;
   static ROWS = 25;
 
-  constructor(canvas) {
+  constructor(canvas, mirror) {
     this.canvas = canvas;
+    this.mirror = mirror;
     this.context = canvas.getContext("2d");
     this.image = this.context.createImageData(640, 400);
     this.pixels = new Uint32Array(this.image.data.buffer);
@@ -27,6 +34,7 @@ class TextScreen {
     this.shows = 0;  // how many times the program has shown it
     this.cursorMark = document.createElement("div");
     this.cursorMark.className = "cursor";
+    this.cursorMark.hidden = true;
     canvas.parentElement.appendChild(this.cursorMark);
   }
 
@@ -35,8 +43,10 @@ class TextScreen {
     return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
   }
 
-  async show(cells, column, row) {
-    const font = await textFont;
+  // The cells, the cursor and the screen's text (its lines, each ended by
+  // a line feed).
+  show(cells, column, row, text) {
+    const font = textFont;
     this.cells.set(cells);
     this.cursor = [column, row];
     for (let cell = 0; cell < 2000; cell++) {
@@ -58,7 +68,29 @@ class TextScreen {
     const attribute = this.cells[((row - 1) * 80 + column - 1) * 2 + 1];
     style.background = "#" + TEXT_COLOURS[attribute & 15].toString(16).padStart(6, "0");
     this.cursorMark.hidden = false;
+    this.mirrorText(text);
     this.shows++;
+  }
+
+  mirrorText(text) {
+    const lines = text.split("\n").filter((line) => line.trim() !== "");
+    const kept = this.mirror.children;
+    for (let i = 0; i < lines.length; i++) {
+      if (i < kept.length) {
+        if (kept[i].textContent !== lines[i]) kept[i].textContent = lines[i];
+      } else {
+        const paragraph = document.createElement("p");
+        paragraph.textContent = lines[i];
+        this.mirror.appendChild(paragraph);
+      }
+    }
+    while (kept.length > lines.length) kept[kept.length - 1].remove();
+  }
+
+  // The screen as a program leaves it when it has none to show.
+  clear() {
+    this.show(new Uint8Array(4000).map((_, i) => (i % 2 ? 0x07 : 0x20)), 1, 1, "");
+    this.hideCursor();
   }
 
   hideCursor() { this.cursorMark.hidden = true; }

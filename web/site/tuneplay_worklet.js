@@ -1,15 +1,16 @@
 "use strict";
 // The speaker's sound on its way out: blocks of samples from the player's
 // worker, through a port the page hands over, in a queue, played in order.
-// The sound begins once 100 ms are queued (or the last block has come), so
+// The sound begins once 40 ms are queued (or the last block has come), so
 // that blocks still on their way leave no hole at the start; a block the
 // queue cannot fill after that is a gap, and its place is kept. The worker
-// is told how much has been played about every 50 ms, and when all has
-// been. With `capture` set, every sample played is kept and sent to the
-// page at the end, for the test.
+// is told how much has been played about every 10 ms (it keeps its machine
+// only a little ahead of that), and when all has been. The page learns the
+// audio frame at which the sound began. With `capture` set, every sample
+// played is kept and sent to the page at the end, for the test.
 class SpeakerFeed extends AudioWorkletProcessor {
-  static START_SAMPLES = 4800;
-  static REPORT_EVERY = 20;  // render quanta of 128 samples
+  static START_SAMPLES = 1920;
+  static REPORT_EVERY = 4;  // render quanta of 128 samples
 
   constructor(options) {
     super();
@@ -57,6 +58,7 @@ class SpeakerFeed extends AudioWorkletProcessor {
     out.fill(0, filled);
     this.queued -= filled;
     if (!this.began) return true;
+    if (!this.played) this.port.postMessage({ beganFrame: currentFrame });
     if (this.capture && filled) this.capture.push(out.slice(0, filled));
     this.played += filled;
     if (filled < out.length && !this.ending) this.gaps.push(this.played);

@@ -125,3 +125,11 @@ def save_screenshot(driver, element_id, name):
     element = driver.find_element("id", element_id)
     with open(os.path.join(folder, name), "wb") as out:
         out.write(element.screenshot_as_png)
+
+
+def check_console_clean(driver):
+    """Nothing the page did ended in an error in the browser's console (an
+    uncaught exception, a failed load)."""
+    errors = [entry["message"] for entry in driver.get_log("browser")
+              if entry["level"] == "SEVERE" or "Uncaught" in entry["message"]]
+    check(not errors, "the console holds errors:\n" + "\n".join(errors))

@@ -1,7 +1,8 @@
 """cellwave in the page, in headless Chromium: with the wall clock frozen at
 noon UTC (start value 89) the canvas holds the Linux core's frame of the
-generation the page says it shows; the picture is 4:3; it keeps 70
-generations a second on a small share of the main thread; a key (not a
+generation the page says it shows; it keeps 70
+generations a second on a small share of the main thread; the picture
+scales by whole device pixels at any window size; a key (not a
 modifier alone) or a click ends it with exit code 0 and it can start again."""
 
 import base64
@@ -10,8 +11,8 @@ import statistics
 import subprocess
 import time
 
-from browser import (check, chromium, fail, fix_clock, save_screenshot, served,
-                     site_folder, skip_unless_browser, wait_for)
+from browser import (check, check_console_clean, chromium, fail, fix_clock, save_screenshot,
+                     served, site_folder, skip_unless_browser, wait_for)
 
 NOON = "2026-01-01T12:00:00Z"
 NOON_START_VALUE = 89  # 786,521 ticks since midnight, low 16 bits
@@ -51,12 +52,39 @@ def check_frame(driver, min_lit=0):
     return generation
 
 
+# Windows (CSS pixels) and device pixel ratios, with the whole device pixels
+# per picture pixel (across, down) the picture takes in each: the largest
+# that fits the window's width and its height less the page's own lines,
+# down as near to 1.2 times across as whole pixels allow.
+SHAPES = [
+    (1100, 857, 1.0, (2, 2)),
+    (1100, 1000, 1.0, (3, 4)),
+    (1707, 960, 1.5, (5, 6)),
+    (390, 844, 3.0, (3, 4)),
+    (1280, 720, 2.0, (4, 5)),
+]
+
+
 def check_shape(driver):
-    width, height = driver.execute_script(
-        "const r = document.getElementById('cellwave-canvas').getBoundingClientRect();"
-        "return [r.width, r.height];")
-    check(width >= 640, "picture only %.1f px wide" % width)
-    check(abs(width * 3 - height * 4) <= 4, "picture %.1f x %.1f is not 4:3" % (width, height))
+    """The picture at each window size: every picture pixel the same whole
+    number of device pixels, as large as fits."""
+    for width, height, ratio, (across, down) in SHAPES:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+        # Layout keeps sizes in 1/64 CSS pixel: that much is the painter's to round.
+        slack = ratio / 64
+        deadline = time.monotonic() + 5
+        while True:
+            shown = driver.execute_script("""
+                const r = document.getElementById('cellwave-canvas').getBoundingClientRect();
+                return [r.width * devicePixelRatio, r.height * devicePixelRatio];""")
+            if abs(shown[0] - 320 * across) < slack and abs(shown[1] - 200 * down) < slack:
+                break
+            check(time.monotonic() < deadline,
+                  "in %d x %d at %.1f the picture is %.2f x %.2f device pixels, not %d x %d"
+                  % (width, height, ratio, shown[0], shown[1], 320 * across, 200 * down))
+            time.sleep(0.05)
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def main_thread_seconds(driver):
@@ -127,6 +155,7 @@ def main():
         check_frame(driver)
         driver.find_element("id", "cellwave-canvas").click()
         check_ended(driver)
+        check_console_clean(driver)
     print("cellwave in the browser: ok")
 
 

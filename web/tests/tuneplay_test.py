@@ -12,8 +12,8 @@ import tempfile
 import time
 import wave
 
-from browser import (check, chromium, fail, save_screenshot, served, site_folder,
-                     skip_unless_browser, wait_for)
+from browser import (check, check_console_clean, chromium, fail, save_screenshot, served,
+                     site_folder, skip_unless_browser, wait_for)
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SONG = os.path.join(SOURCE_DIR, "tuneplay", "data", "new_year.tune")
@@ -127,15 +127,100 @@ def check_key_ends_song(driver, song_samples, program=None):
           "the page does not say how the song ended")
 
 
+# A 5 ms window holds tone when the sound in it has an edge: a step between
+# neighbouring samples no fade or decay comes near (a tone's edges swing by
+# a quarter of full scale and more).
+WINDOW = 240
+EDGE = 0.05
+
+
+def tone_windows(samples):
+    """For each 5 ms window of samples (floats, full scale 1), whether it
+    holds tone."""
+    return [any(abs(samples[i] - samples[i - 1]) > EDGE
+                for i in range(max(1, w), min(len(samples), w + WINDOW)))
+            for w in range(0, len(samples), WINDOW)]
+
+
+def captured(driver):
+    data = base64.b64decode(driver.execute_script(READ_CAPTURE))
+    return struct.unpack("<%df" % (len(data) // 4), data)
+
+
+AUDIO_FRAME = "return tuneplay.beganFrame !== null && Math.round(tuneplay.audio.currentTime * 48000)"
+
+
+def press_key(driver, text):
+    """A key press through the browser's input, as a keyboard gives it."""
+    for kind in ("keyDown", "keyUp"):
+        driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": text, "text": text if kind == "keyDown" else "",
+            "code": "Key" + text.upper(), "windowsVirtualKeyCode": ord(text.upper())})
+
+
+def check_key_stops_sound(driver, at_seconds):
+    """A key at a moment of the shipped song: the sound leaving the page's
+    audio graph (the worklet's samples at the audio frames they were played)
+    has tone until the key and none from 200 ms after it, and the exit code
+    is the key's. The key's moment is the audio clock read just before it
+    is pressed."""
+    start(driver, True)
+    began = wait_for(driver, "return tuneplay.beganFrame !== null && [tuneplay.beganFrame]",
+                     what="the sound")[0]
+    key_frame = 0
+    while key_frame - began < at_seconds * 48000:
+        time.sleep(0.01)
+        key_frame = driver.execute_script(AUDIO_FRAME)
+    press_key(driver, "x")
+    code, played, gaps = ended(driver, timeout=10)
+    check(code == ord("x"), "a key at %.1f s ended the song with exit code %r" % (at_seconds, code))
+    tone = tone_windows(captured(driver))
+    key_window = (key_frame - began) // WINDOW
+    last_tone = max(w for w, t in enumerate(tone) if t)
+    after_ms = (last_tone + 1 - key_window) * WINDOW / 48
+    print("tuneplay: key at %.3f s of sound, tone until %.0f ms after it, %d gaps"
+          % ((key_frame - began) / 48000, after_ms, len(gaps)))
+    check(any(tone[key_window - 20:key_window]), "no tone in the 100 ms before the key at %.1f s"
+          % at_seconds)
+    check(after_ms <= 200, "tone %.0f ms after the key at %.1f s" % (after_ms, at_seconds))
+
+
+def check_first_tone(driver, wav_tone):
+    """The first tone after the click that starts the song, on the page's
+    own clock: the audio's output timestamp ties its frames to it. The song
+    begins as the WAV does (the same silence before its first tone)."""
+    start(driver, True)
+    began = wait_for(driver, "return tuneplay.beganFrame !== null && [tuneplay.beganFrame]",
+                     what="the sound")[0]
+    time.sleep(0.5)
+    press_key(driver, "x")
+    ended(driver, timeout=10)
+    first = tone_windows(captured(driver)).index(True)
+    check(first == wav_tone, "the first tone in window %d of the page's sound, %d of the WAV's"
+          % (first, wav_tone))
+    delay_ms = driver.execute_script("""
+        const stamp = tuneplay.audio.getOutputTimestamp();
+        const frame = arguments[0];
+        const heard = stamp.performanceTime + (frame / 48000 - stamp.contextTime) * 1000;
+        return heard - tuneplay.startEvent.timeStamp;""", began + first * WINDOW)
+    print("tuneplay: first tone %.0f ms after the click" % delay_ms)
+    check(0 < delay_ms <= 300, "the first tone came %.0f ms after the click" % delay_ms)
+
+
 def check_unplayable_file(driver):
     """A file that is neither a song source nor a song program is refused,
-    saying why, and the page offers to start again."""
+    saying why, the last song's title is cleared, and the page offers to
+    start again."""
     driver.find_element("id", "tuneplay-file").send_keys(os.path.join(SOURCE_DIR, "README.md"))
     wait_for(driver, "return tuneplay.songName === 'README.md'", what="the chosen file")
     driver.find_element("id", "tuneplay-start").click()
     wait_for(driver, "return tuneplay.status.textContent.includes('cannot be played: line ')",
              what="the refusal")
     check(driver.find_element("id", "tuneplay-start").is_displayed(), "no way to start again")
+    rows = screen_rows(driver)
+    check(not "".join(rows).strip(), "the last song's screen stays:\n" + "\n".join(rows))
+    check(driver.execute_script("return tuneplay.screen.mirror.children.length") == 0,
+          "the last song's title stays in the screen's text")
 
 
 def main():
@@ -143,12 +228,17 @@ def main():
     expected = wav_samples()
     with served(site_folder()) as url, chromium() as driver:
         driver.get(url + "#tuneplay")
+        wav_tone = tone_windows([s / 32767 for s in expected]).index(True)
+        check_first_tone(driver, wav_tone)
         check_song(driver, expected)
+        for at_seconds in (0.5, 3, 8):
+            check_key_stops_sound(driver, at_seconds)
         check_key_ends_song(driver, len(expected))
         # The shipped song program, as the Linux build makes it.
         check_key_ends_song(driver, len(expected),
                             os.path.join(os.environ.get("BIN_DIR", ""), "tuneplay"))
         check_unplayable_file(driver)
+        check_console_clean(driver)
     print("tuneplay in the browser: ok")
 
 

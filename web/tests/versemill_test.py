@@ -11,8 +11,8 @@ import os
 import sys
 import time
 
-from browser import (check, chromium, fail, fix_clock, save_screenshot, served,
-                     site_folder, skip_unless_browser, wait_for)
+from browser import (check, check_console_clean, chromium, fail, fix_clock, save_screenshot,
+                     served, site_folder, skip_unless_browser, wait_for)
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "versemill", "host", "e2e"))
@@ -115,7 +115,7 @@ def check_drawing(driver, screen):
     and the font: foreground where the glyph has a dot, background elsewhere.
     The cursor's cell is left out (the cursor mark is drawn over it)."""
     from PIL import Image
-    font = bytes(driver.execute_script("return textFont.then((f) => Array.from(f))"))
+    font = bytes(driver.execute_script("return textFontReady.then(() => Array.from(textFont))"))
     canvas = driver.find_element("id", "versemill-canvas")
     shot = Image.open(io.BytesIO(canvas.screenshot_as_png)).convert("RGB")
     sx, sy = shot.width / 640, shot.height / 400
@@ -200,6 +200,7 @@ def main():
         run_both(driver, url, ["a", "Enter", "Q"], 0)
         run_both(driver, url, ["a", "C-c"], 255)
         run_both(driver, url, ["a", "x", "Q"], 0, words=vm_pane.FIXTURE)
+        check_console_clean(driver)
     print("versemill in the browser: ok")
 
 

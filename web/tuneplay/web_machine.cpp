@@ -2,11 +2,15 @@
 
 #include <emscripten.h>
 
+#include <string>
+
 #include "common/key_reader.h"
+#include "screen_text.h"
 
 // The page's side (tuneplay.js).
-EM_JS(void, PageShowScreen, (const void* cells, int column, int row),
-      { Module.page.showScreen(HEAPU8.subarray(cells, cells + 4000), column, row); });
+EM_JS(void, PageShowScreen, (const void* cells, int column, int row, const char* text), {
+  Module.page.showScreen(HEAPU8.subarray(cells, cells + 4000), column, row, UTF8ToString(text));
+});
 EM_JS(void, PageSound, (const float* samples, int count),
       { Module.page.sound(HEAPF32.slice(samples >> 2, (samples >> 2) + count)); });
 // Samples the page has played so far.
@@ -14,12 +18,6 @@ EM_JS(double, PagePlayedSamples, (), { return Module.page.playedSamples(); });
 EM_ASYNC_JS(void, PageSoundEnd, (), { await Module.page.soundEnd(); });
 
 namespace tuneplay::web {
-namespace {
-
-constexpr std::int64_t kNsPerSample = 1'000'000'000 / sound::SpeakerRenderer::kSampleRate;
-
-}  // namespace
-
 static_assert(sizeof(VirtualMachine::Screen) == 4000, "80 x 25 cells of character and attribute");
 
 WebMachine::WebMachine() { ConnectSink(this); }
@@ -33,14 +31,15 @@ void WebMachine::LoopPasses(std::uint32_t passes) {
 }
 
 void WebMachine::Pace() {
-  const std::int64_t ready = renderer_.SamplesReady(NowNs()) - renderer_.Position();
+  const std::int64_t ready = renderer_.SamplesReady(NowNs());
   if (ready >= kBlockSamples) Send(ready);
   if (screenChanged_) ShowScreen();
   const auto ahead = [this] {
-    return (renderer_.Position() - static_cast<std::int64_t>(PagePlayedSamples())) * kNsPerSample;
+    const auto played = static_cast<std::int64_t>(PagePlayedSamples());
+    return NowNs() - played * 1'000'000'000 / sound::SpeakerRenderer::kSampleRate;
   };
   while (ahead() > kLeadNs) {
-    emscripten_sleep(static_cast<unsigned>((ahead() - kLeadNs / 2) / 1'000'000));
+    emscripten_sleep(static_cast<unsigned>((ahead() - kResumeNs) / 1'000'000));
   }
 }
 
@@ -53,7 +52,9 @@ void WebMachine::Send(std::int64_t samples) {
 
 void WebMachine::ShowScreen() {
   screenChanged_ = false;
-  PageShowScreen(&ScreenCells(), Cursor().column + 1, Cursor().row + 1);
+  const auto* cells = reinterpret_cast<const std::uint8_t*>(&ScreenCells());
+  const std::string text = ::web::ScreenText(std::span<const std::uint8_t, 4000>(cells, 4000));
+  PageShowScreen(cells, Cursor().column + 1, Cursor().row + 1, text.c_str());
 }
 
 void WebMachine::BlankWindow(std::uint8_t attribute, std::uint8_t topRow, std::uint8_t leftColumn,

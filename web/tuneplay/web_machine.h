@@ -18,13 +18,18 @@ namespace tuneplay::web {
 // page goes on. Its screen is shown on the page at each such pause.
 class WebMachine final : public VirtualMachine, private sound::SpeakerSink {
  public:
-  // How far the rendered sound may run ahead of what has been played, and
-  // how often (in machine time) the machine checks.
-  static constexpr std::int64_t kLeadNs = 300'000'000;
+  // How far the machine's present may run ahead of what the page has
+  // played, and how far back it lets that come before it runs on: a key
+  // reaches the machine at its present, so this lead is all the time a key
+  // waits beyond the song's own tone. The worklet begins once
+  // SpeakerFeed.START_SAMPLES are queued, which must fit in the lead.
+  static constexpr std::int64_t kLeadNs = 80'000'000;
+  static constexpr std::int64_t kResumeNs = 55'000'000;
+  // How often (in machine time) the machine checks.
   static constexpr std::int64_t kCheckEveryNs = 5'000'000;
   // The sound goes to the page in blocks of at least this many samples
-  // (50 ms), the last one excepted: fewer, larger messages.
-  static constexpr std::int64_t kBlockSamples = 2400;
+  // (10 ms), the last one excepted.
+  static constexpr std::int64_t kBlockSamples = 480;
 
   WebMachine();
 

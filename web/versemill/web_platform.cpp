@@ -6,15 +6,18 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "screen_text.h"
 
 // The page's side (versemill.js).
-EM_JS(void, PageShowScreen, (const void* cells, int column, int row),
-      { Module.page.showScreen(HEAPU8.subarray(cells, cells + 4000), column, row); });
+EM_JS(void, PageShowScreen, (const void* cells, int column, int row, const char* text), {
+  Module.page.showScreen(HEAPU8.subarray(cells, cells + 4000), column, row, UTF8ToString(text));
+});
 EM_ASYNC_JS(void, PageNextKey, (), { await Module.page.nextKey(); });
 EM_JS(void, PageBell, (), { Module.page.bell(); });
 EM_JS(void, PageWriteOutput, (const char* text, int size),
       { Module.page.writeOutput(UTF8ToString(text, size)); });
 EM_JS(void, PageExit, (int code), { Module.page.exit(code); });
+EM_ASYNC_JS(void, PageHalt, (), { await new Promise(function(){}); });
 // The word file the page chose: its size, or -1 when there is none.
 EM_JS(int, PageWordFileSize, (),
       { return Module.page.wordFile ? Module.page.wordFile.length : -1; });
@@ -33,7 +36,9 @@ namespace versemill::web {
 static_assert(sizeof(TextScreen::cells) == 4000, "80 x 25 cells of character and attribute");
 
 void WebPlatform::Show() {
-  PageShowScreen(screen_.cells.data(), screen_.cursorColumn, screen_.cursorRow);
+  const auto* cells = reinterpret_cast<const std::uint8_t*>(screen_.cells.data());
+  const std::string text = ::web::ScreenText(std::span<const std::uint8_t, 4000>(cells, 4000));
+  PageShowScreen(cells, screen_.cursorColumn, screen_.cursorRow, text.c_str());
 }
 
 void WebPlatform::TypeKey(std::span<const std::uint8_t> bytes) {
@@ -124,7 +129,10 @@ void WebPlatform::WriteStandardOutput(std::string_view bytes) {
 void WebPlatform::Exit(int code) {
   Show();
   PageExit(code & 0xFF);
-  emscripten_force_exit(code & 0xFF);
+  // The run is over: it waits for nothing and is dropped by the page. Leaving
+  // through the runtime's exit instead would throw from a resumed wait, which
+  // the browser logs as an uncaught error.
+  for (;;) PageHalt();
 }
 
 }  // namespace versemill::web
