@@ -15,7 +15,12 @@ inline constexpr const char* kImportUsage =
     "         --tracks 1,2,...    the tracks to take, counted from 1 (default: all)\n"
     "         --transpose N       semitones up (or down, below 0), -48 to 48\n"
     "         --tempo X           tempo factor, 0.1 to 10 (2: twice as fast)\n"
-    "         --arpeggio UNITS    arpeggio note length, 0 to 1000 (default 22; 0: melody only)\n"
+    "         --melody T|cC       the melody: track T, or channel C (default: a track named\n"
+    "                             as the melody, else the voice most like one)\n"
+    "         --arpeggio UNITS    arpeggio note length, 0 or the shortest to 250 (default 22;\n"
+    "                             0: the melody alone)\n"
+    "         --shortest UNITS    no tone shorter, 5 to 100 (default 18)\n"
+    "         --start SECONDS  --end SECONDS   the part of the file to take\n"
     "         --title TEXT        a title line in the box (again for more lines;\n"
     "                             default: the song's name, else the file's)\n"
     "         --show-text N  --key-abort N  --repeat N  --repeat-count N   as in a source\n";
