@@ -258,7 +258,6 @@ class Renderer {
  public:
   Renderer(const Lines& lines, const ArrangementOptions& options, const Thinning& thinning)
       : lines_(lines),
-        options_(options),
         thinning_(thinning),
         slot_(static_cast<std::uint64_t>(options.arpeggioUnits) + 1),
         lowestArpeggio_(LowestArpeggioKey(std::max(options.arpeggioUnits, 1), options.unitSeconds)),
@@ -393,7 +392,6 @@ class Renderer {
   }
 
   const Lines& lines_;
-  const ArrangementOptions& options_;
   Thinning thinning_;
   std::uint64_t slot_;
   int lowestArpeggio_;
