@@ -60,9 +60,17 @@ TEST(Arrangement, EachRuleAsNotesInAndRecordsOut) {
        0.2,
        {{D(72), 107, 1}, {D(55), 22, 1}, {D(59), 22, 1}, {D(55), 22, 1}, {D(59), 22, 1}}},
       {"accompaniment too low for 3 cycles is raised by octaves, and cycles up",
-       {{0, 0.2, 72, M}, {0, 0.2, 36, A}, {0, 0.2, 43, A}},
+       {{0, 0.2, 74, M}, {0, 0.2, 36, A}, {0, 0.2, 43, A}},
        0.2,
-       {{D(72), 107, 1}, {D(55), 22, 1}, {D(60), 22, 1}, {D(55), 22, 1}, {D(60), 22, 1}}},
+       {{D(74), 107, 1}, {D(55), 22, 1}, {D(60), 22, 1}, {D(55), 22, 1}, {D(60), 22, 1}}},
+      {"the melody's own pitch class is left out of the arpeggio: it would strike it anew",
+       {{0, 0.2, 76, M}, {0, 0.2, 60, A}, {0, 0.2, 64, A}, {0, 0.2, 67, A}},
+       0.2,
+       {{D(76), 107, 1}, {D(60), 22, 1}, {D(67), 22, 1}, {D(60), 22, 1}, {D(67), 22, 1}}},
+      {"an accompaniment tone in a rest is raised to last 3 cycles",
+       {{0, 0.02, 30, A}, {0.02, 0.1, 72, M}},
+       0.1,
+       {{D(54), 19, 1}, {D(72), 79, 1}}},
       {"a chord of one pitch class is one tone after the melody",
        {{0, 0.4, 76, M}, {0, 0.4, 48, A}},
        0.4,
@@ -105,12 +113,12 @@ TEST(Arrangement, EachRuleAsNotesInAndRecordsOut) {
 }
 
 TEST(Arrangement, WhatTheArrangementCounts) {
-  const Arrangement low = ArrangeMs({{0, 0.2, 72, M}, {0, 0.2, 36, A}, {0, 0.2, 43, A}}, 0.2);
+  const Arrangement low = ArrangeMs({{0, 0.2, 74, M}, {0, 0.2, 36, A}, {0, 0.2, 43, A}}, 0.2);
   EXPECT_EQ(low.chords, 1);
   EXPECT_EQ(low.arpeggioNotes, 4);
   EXPECT_EQ(low.raisedKeys, 4);
   ASSERT_EQ(low.steps.size(), 1u);
-  EXPECT_EQ(low.steps[0].melody, 72);
+  EXPECT_EQ(low.steps[0].melody, 74);
   EXPECT_THAT(low.steps[0].chord, ElementsAre(55, 60));
 
   const Arrangement click =
@@ -126,7 +134,7 @@ TEST(Arrangement, TheArpeggioKeyIsTheLowestThatLasts3Cycles) {
     ArrangementOptions options = kMillisecondUnits;
     options.arpeggioUnits = units;
     const Arrangement a = ArrangeMs(
-        {{0, 1.0, 84, M}, {0, 1.0, lowest - 1, A}, {0, 1.0, lowest + 4, A}}, 1.0, options);
+        {{0, 1.0, 83, M}, {0, 1.0, lowest - 1, A}, {0, 1.0, lowest + 4, A}}, 1.0, options);
     ASSERT_GE(a.records.size(), 3u) << units;
     EXPECT_EQ(a.records[1].divisor, D(lowest + 4)) << units;
     EXPECT_EQ(a.records[2].divisor, D(lowest + 11)) << units;

@@ -86,13 +86,17 @@ class Sounding {
     return next;
   }
 
-  // Each pitch class sounding, at the lowest key it sounds in.
-  Chord Now() const {
+  // Each pitch class sounding but the melody's, at the lowest key it sounds
+  // in: the melody's own pitch is heard already, and again under it would
+  // strike it anew.
+  Chord Now(int melodyKey = -1) const {
     std::array<int, 12> lowest;
     lowest.fill(-1);
     for (int key = kHighestKey; key >= kLowestKey; --key) {
-      if (count_[static_cast<std::size_t>(key)] > 0)
+      if (count_[static_cast<std::size_t>(key)] > 0 &&
+          (melodyKey < 0 || (key - melodyKey) % 12 != 0)) {
         lowest[static_cast<std::size_t>(key % 12)] = key;
+      }
     }
     Chord chord;
     for (const int key : lowest) {
@@ -246,9 +250,9 @@ class Records {
   std::optional<Piece> newest_;  // its silence may still grow
 };
 
-// The lowest key an arpeggio note of these units can play 3 cycles of.
-int LowestArpeggioKey(int arpeggioUnits, double unitSeconds) {
-  const double hertz = kArpeggioCycles / (arpeggioUnits * unitSeconds);
+// The lowest key a tone of these units plays 3 cycles of.
+int LowestKeyFor(std::uint64_t units, double unitSeconds) {
+  const double hertz = kArpeggioCycles / (static_cast<double>(units) * unitSeconds);
   return static_cast<int>(std::ceil(69 + 12 * std::log2(hertz / 440)));
 }
 
@@ -260,7 +264,9 @@ class Renderer {
       : lines_(lines),
         thinning_(thinning),
         slot_(static_cast<std::uint64_t>(options.arpeggioUnits) + 1),
-        lowestArpeggio_(LowestArpeggioKey(std::max(options.arpeggioUnits, 1), options.unitSeconds)),
+        unitSeconds_(options.unitSeconds),
+        lowestArpeggio_(LowestKeyFor(static_cast<std::uint64_t>(std::max(options.arpeggioUnits, 1)),
+                                     options.unitSeconds)),
         sounding_(lines.accompaniment),
         records_(options, options.mostRecords) {}
 
@@ -321,7 +327,7 @@ class Renderer {
   void Melody(const GridNote& note, std::size_t index) {
     const std::uint64_t length = note.end - note.start;
     sounding_.AdvanceTo(note.start);
-    Chord chord = sounding_.Now();
+    Chord chord = sounding_.Now(note.key);
     std::uint64_t count = 0;
     std::uint64_t arpeggio = 0;  // units of the note's end given to the chord
     if (thinning_.arpeggio && chord.size > 0 && index % thinning_.everyNth == 0) {
@@ -343,7 +349,7 @@ class Renderer {
     for (std::uint64_t i = 0; i < count && !records_.Full(); ++i) {
       const std::uint64_t start = note.end - arpeggio + i * slot_;
       sounding_.AdvanceTo(start);
-      if (const Chord now = sounding_.Now(); now.size > 0) chord = now;
+      if (const Chord now = sounding_.Now(note.key); now.size > 0) chord = now;
       const auto [key, unraised] = Note(chord, i);
       Arpeggio(key, start, slot_, unraised);
     }
@@ -378,7 +384,9 @@ class Renderer {
       if (!arpeggio) {
         // One tone: the pitch class alone, or the chord's top when its
         // arpeggio is given up.
-        const int key = chord.keys[static_cast<std::size_t>(chord.size - 1)];
+        int key = chord.keys[static_cast<std::size_t>(chord.size - 1)];
+        const int lowest = LowestKeyFor(next - at, unitSeconds_);
+        while (key < lowest && key + 12 <= kHighestKey) key += 12;
         records_.Add({key, at, next - at, 0, false, std::move(step)});
         runNotes_ = std::max<std::size_t>(runNotes_, 1);
         at = next;
@@ -394,6 +402,7 @@ class Renderer {
   const Lines& lines_;
   Thinning thinning_;
   std::uint64_t slot_;
+  double unitSeconds_;
   int lowestArpeggio_;
   Sounding sounding_;
   Records records_;
