@@ -3,7 +3,9 @@
 // track named as the melody, else the one the import would choose; the
 // source's records are laid out in time from the first note on.
 //   melody_heard   share of the melody's notes whose record starts at their
-//                  onset (within 2 units) at their pitch
+//                  onset (within 2 units) at their pitch, of those that last
+//                  18 units or more to the next (shorter, they are clicks or
+//                  grace notes: "graces" counts them)
 //   short          tones shorter than 18 units (a tone: records of one pitch
 //                  in a row with no pause between)
 //   restruck       share of melody notes of 100 units and more whose pitch
@@ -121,9 +123,17 @@ int main(int argc, char** argv) {
   }
   const std::vector<Tone> tones = TonesOf(parsed.block);
   std::vector<bool> melodyTone(tones.size(), false);
-  int heard = 0, held = 0, restruck = 0;
-  for (const auto& [start, note] : line) {
-    const double onset = units(note.start), end = units(note.end);
+  int heard = 0, held = 0, restruck = 0, graces = 0;
+  for (auto at = line.begin(); at != line.end(); ++at) {
+    const TimedNote& note = at->second;
+    const double onset = units(note.start);
+    const double end = std::next(at) == line.end()
+                           ? units(note.end)
+                           : std::min(units(note.end), units(std::next(at)->second.start));
+    if (end - onset < 18) {
+      ++graces;
+      continue;
+    }
     const int key = IntoRange(note.key);
     const auto from = std::lower_bound(tones.begin(), tones.end(), onset - 2,
                                        [](const Tone& t, double at) { return t.start < at; });
@@ -165,10 +175,11 @@ int main(int argc, char** argv) {
   std::erase_if(name, [](char c) { return c == '"' || c == '\\'; });
   const auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
   std::printf(
-      "{\"melody\": \"%s\", \"named\": %s, \"melody_notes\": %zu, \"melody_heard\": %.1f, "
+      "{\"melody\": \"%s\", \"named\": %s, \"melody_notes\": %zu, \"graces\": %d, "
+      "\"melody_heard\": %.1f, "
       "\"tones\": %zu, \"short\": %d, \"restruck\": %.1f, \"thin\": %.1f, \"dropped\": %.1f}\n",
-      name.c_str(), melody.why == MelodyChoice::Why::kNamed ? "true" : "false", line.size(),
-      share(heard, static_cast<int>(line.size())), tones.size(), shortTones, share(restruck, held),
-      share(thin, others), share(dropped, static_cast<int>(notes.size())));
+      name.c_str(), melody.why == MelodyChoice::Why::kNamed ? "true" : "false", line.size(), graces,
+      share(heard, static_cast<int>(line.size()) - graces), tones.size(), shortTones,
+      share(restruck, held), share(thin, others), share(dropped, static_cast<int>(notes.size())));
   return 0;
 }

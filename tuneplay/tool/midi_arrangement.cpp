@@ -265,6 +265,7 @@ class Renderer {
         thinning_(thinning),
         slot_(static_cast<std::uint64_t>(options.arpeggioUnits) + 1),
         unitSeconds_(options.unitSeconds),
+        shortest_(static_cast<std::uint64_t>(options.shortestUnits) + 1),
         lowestArpeggio_(LowestKeyFor(static_cast<std::uint64_t>(std::max(options.arpeggioUnits, 1)),
                                      options.unitSeconds)),
         sounding_(lines.accompaniment),
@@ -384,9 +385,11 @@ class Renderer {
       if (!arpeggio) {
         // One tone: the pitch class alone, or the chord's top when its
         // arpeggio is given up.
+        // No tone sounds shorter than the shortest: it is raised for that.
         int key = chord.keys[static_cast<std::size_t>(chord.size - 1)];
-        const int lowest = LowestKeyFor(next - at, unitSeconds_);
+        const int lowest = LowestKeyFor(std::max(next - at, shortest_), unitSeconds_);
         while (key < lowest && key + 12 <= kHighestKey) key += 12;
+        if (step) step->chord = {key};
         records_.Add({key, at, next - at, 0, false, std::move(step)});
         runNotes_ = std::max<std::size_t>(runNotes_, 1);
         at = next;
@@ -403,6 +406,7 @@ class Renderer {
   Thinning thinning_;
   std::uint64_t slot_;
   double unitSeconds_;
+  std::uint64_t shortest_;
   int lowestArpeggio_;
   Sounding sounding_;
   Records records_;

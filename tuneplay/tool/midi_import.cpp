@@ -146,7 +146,7 @@ std::vector<std::string> Summary(const Arrangement& arrangement, const Taken& ch
       Format("; %d of its %d notes heard at their onset", arrangement.melodyHeard,
              arrangement.melodyNotes));
   if (chosen.voices.size() > 1) {
-    lines.push_back(Format("the accompaniment: the other %zu voices", chosen.voices.size() - 1));
+    lines.push_back("the accompaniment: " + Count(chosen.voices.size() - 1, "other voice"));
   }
   if (arrangement.chords > 0) {
     lines.push_back(Count(static_cast<std::size_t>(arrangement.chords), "chord") +
