@@ -235,6 +235,84 @@ TEST(MidiImport, TheTitleIsTheSongsNameElseTheFilesOrTheOnesGiven) {
   EXPECT_THAT(two[2], HasSubstr("\xBA a \"traditional\" tune \xBA"));
 }
 
+TEST(MidiImport, TheTitleIsAKaraokeTitleAndNeverAPlaceholder) {
+  struct Case {
+    std::string name;
+    std::string karaoke;  // a text event, empty for none
+    const char* title;
+  };
+  for (const Case& c : {Case{"Song name", "@TKaraoke title", "\xBA Karaoke title \xBA"},
+                        Case{"Track 1", "", "\xBA fixture \xBA"},
+                        Case{"untitled", "@KMIDI KARAOKE FILE", "\xBA fixture \xBA"},
+                        Case{"Caf\xC3\xA9 in UTF-8", "", "\xBA Caf\x82 in UTF-8 \xBA"}}) {
+    MidiTrack track;
+    track.Name(0, c.name);
+    if (!c.karaoke.empty()) track.Meta(0, 0x01, {c.karaoke.begin(), c.karaoke.end()});
+    track.On(0, 1, 60).Off(kTicksPerQuarter, 1, 60);
+    const auto titles = TitlesOf(Import(MidiFile(0, kTicksPerQuarter, {track.End()})));
+    ASSERT_EQ(titles.size(), 3u) << c.name;
+    EXPECT_THAT(titles[1], HasSubstr(c.title)) << c.name;
+  }
+}
+
+// A format 1 file: a piano track of chords above a lower track, both named.
+std::vector<std::uint8_t> PianoAndTune(const char* pianoName, const char* tuneName) {
+  MidiTrack piano;
+  piano.Name(0, pianoName);
+  MidiTrack tune;
+  tune.Name(0, tuneName);
+  for (int i = 0; i < 4; ++i) {
+    piano.On(0, 1, 76).On(0, 1, 79).Off(kTicksPerQuarter, 1, 76).Off(0, 1, 79);
+    tune.On(0, 2, 60 + 2 * i).Off(kTicksPerQuarter, 2, 60 + 2 * i);
+  }
+  return MidiFile(1, kTicksPerQuarter, {piano.End(), tune.End()});
+}
+
+TEST(MidiImport, TheMelodyIsTheTrackNamedSoOrTheOneAskedFor) {
+  struct Case {
+    const char* piano;
+    const char* tune;
+    MelodyRequest request;
+    int melodyKey;  // the first step's melody
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"Piano", "Vocal", {}, 60, "the melody: track 2, channel 2 (Vocal), named as the melody"},
+      {"Song",
+       "Song",
+       {},
+       79,
+       "the melody: track 1, channel 1, the voice most like a melody: mostly one note at a "
+       "time, high, heard through the song"},
+      {"Piano", "Vocal", {.track = 1}, 79, "the melody: track 1, channel 1 (Piano), as asked"},
+      {"Piano", "Vocal", {.channel = 2}, 60, "the melody: track 2, channel 2 (Vocal), as asked"},
+  };
+  for (const Case& c : cases) {
+    ImportOptions options;
+    options.melody = c.request;
+    const MidiSong song = ReadMidiFile(PianoAndTune(c.piano, c.tune));
+    const ImportedSong imported = ImportMidiSong(song, "x.mid", options);
+    ASSERT_EQ(imported.error, "") << c.says;
+    ASSERT_GE(imported.report.size(), 2u);
+    EXPECT_THAT(imported.report[1], HasSubstr(c.says));
+    EXPECT_THAT(imported.source, HasSubstr("; 0.000 s: " + *NoteNameOfDivisor(D(c.melodyKey))))
+        << c.says;
+  }
+  ImportOptions none;
+  none.melody.channel = 9;
+  EXPECT_EQ(ImportMidiSong(ReadMidiFile(PianoAndTune("a", "b")), "x.mid", none).error,
+            "no notes on the melody track or channel asked for");
+}
+
+TEST(MidiImport, StartAndEndTakeAPartOfTheFile) {
+  ImportOptions options;
+  options.startSeconds = 1.25;
+  options.endSeconds = 3.0;
+  // The scale's notes from E4 (cut to begin at 1.25 s) to A4.
+  EXPECT_THAT(Import(testing::ScaleFile(), options).records,
+              ElementsAreArray(Legato({64, 65, 67, 69}, {0, 0.25, 0.75, 1.25, 1.75})));
+}
+
 TEST(MidiImport, TheInfoFieldsAreTheOptions) {
   ImportOptions options;
   options.showText = 0;

@@ -81,9 +81,12 @@ Taken ChosenNotes(const MidiSong& song, const ImportOptions& options) {
     auto [place, added] =
         voiceOf.try_emplace({note.track, note.channel}, static_cast<int>(chosen.voices.size()));
     if (added) {
+      // A name that several tracks share (the song's title, as some
+      // programs write into every track) names none of them.
       const auto index = static_cast<std::size_t>(note.track - 1);
-      chosen.voices.push_back(
-          {note.track, note.channel, index < song.trackNames.size() ? song.trackNames[index] : ""});
+      const std::string name = index < song.trackNames.size() ? song.trackNames[index] : "";
+      const bool shared = std::count(song.trackNames.begin(), song.trackNames.end(), name) > 1;
+      chosen.voices.push_back({note.track, note.channel, shared ? "" : name});
     }
     chosen.notes.push_back({(start - from) / options.tempoFactor,
                             (end - from) / options.tempoFactor, note.key + options.transpose,
