@@ -237,7 +237,10 @@ ImportedSong ImportMidiSong(const MidiSong& song, std::string_view fileName,
   std::vector<std::string> titles = options.titles;
   if (titles.empty()) {
     std::string name = PrintableTitle(song.karaokeTitle);
-    if (name.empty() && !PlaceholderName(song.name)) name = PrintableTitle(song.name);
+    // The sequence name is the first track's: a later track's name names
+    // an instrument or a part, not the song.
+    const std::string& sequence = song.trackNames.empty() ? song.name : song.trackNames[0];
+    if (name.empty() && !PlaceholderName(sequence)) name = PrintableTitle(sequence);
     if (name.empty()) name = PrintableTitle(std::filesystem::path(fileName).stem().string());
     titles.push_back(name);
   }
