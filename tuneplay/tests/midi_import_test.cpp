@@ -253,6 +253,16 @@ TEST(MidiImport, TheTitleIsAKaraokeTitleAndNeverAPlaceholder) {
     ASSERT_EQ(titles.size(), 3u) << c.name;
     EXPECT_THAT(titles[1], HasSubstr(c.title)) << c.name;
   }
+  // A later track's name is a part's: an unnamed first track leaves the
+  // title to the file's name.
+  MidiTrack conductor;
+  conductor.Tempo(0, 500000);
+  MidiTrack part;
+  part.Name(0, "Melody:").On(0, 1, 60).Off(kTicksPerQuarter, 1, 60);
+  const auto titles =
+      TitlesOf(Import(MidiFile(1, kTicksPerQuarter, {conductor.End(), part.End()})));
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_THAT(titles[1], HasSubstr("\xBA fixture \xBA"));
 }
 
 // A format 1 file: a piano track of chords above a lower track, both named.
