@@ -96,6 +96,10 @@ TEST(Arrangement, EachRuleAsNotesInAndRecordsOut) {
        4.7,
        {{D(60), 833, 0}, {D(60), 833, 0}, {D(60), 833, 1000}, {D(60), 0, 1000}, {D(60), 0, 201}}},
       {"times count from the first note", {{3.0, 3.1, 60, M}}, 3.5, {{D(60), 99, 401}}},
+      {"silence after a first note too short to keep is kept",
+       {{0, 0.0003, 60, A}, {0.05, 0.15, 72, M}},
+       0.15,
+       {{D(72), 0, 50}, {D(72), 99, 1}}},
   };
   for (const RuleCase& c : cases) {
     const Arrangement a = ArrangeMs(c.notes, c.end);

@@ -314,6 +314,17 @@ TEST(MidiImport, TheMelodyIsTheTrackNamedSoOrTheOneAskedFor) {
             "no notes on the melody track or channel asked for");
 }
 
+TEST(MidiImport, TheReportSaysWhenNoNoteLeavesRoomForAnArpeggio) {
+  ImportOptions options;
+  options.arpeggioUnits = 250;
+  options.tempoFactor = 1.5;  // notes of 333 units: half of one holds no 250-unit note
+  const ImportedSong imported =
+      ImportMidiSong(ReadMidiFile(PianoAndTune("Piano", "Vocal")), "x.mid", options);
+  EXPECT_THAT(imported.report,
+              ::testing::Contains(
+                  "no chord is heard as an arpeggio: no note leaves room for one of 250 units"));
+}
+
 TEST(MidiImport, StartAndEndTakeAPartOfTheFile) {
   ImportOptions options;
   options.startSeconds = 1.25;

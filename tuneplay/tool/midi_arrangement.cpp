@@ -149,8 +149,8 @@ class Records {
     if (piece.key < 0) {
       if (newest_) {
         newest_->pause += piece.tone;
-      } else if (last_) {
-        last_->pause += piece.tone;
+      } else {
+        leading_ += piece.tone;
       }
       return;
     }
@@ -220,6 +220,12 @@ class Records {
   void Write(const Piece& piece) {
     if (Full()) return;
     std::vector<NoteRecord>& records = out_.records;
+    if (records.empty() && leading_ > 0) {
+      // Silence before the first tone (after a note too short to keep):
+      // a record of no duration carries it, so that no time is lost.
+      records.push_back({*DivisorOfKey(piece.key), 0, 0});
+      AppendPause(leading_);
+    }
     if (piece.step) {
       out_.steps.push_back(*piece.step);
       out_.steps.back().firstRecord = records.size();
@@ -248,6 +254,7 @@ class Records {
   Arrangement out_;
   std::optional<Piece> last_;    // settled, not yet written: it may still grow
   std::optional<Piece> newest_;  // its silence may still grow
+  std::uint64_t leading_ = 0;    // silence before the first tone
 };
 
 // The lowest key a tone of these units plays 3 cycles of.
@@ -281,6 +288,7 @@ class Renderer {
     Rest(at, lines_.end);
     Arrangement out = records_.Finish();
     out.chords = chords_;
+    out.accompanied = !lines_.accompaniment.empty();
     out.arpeggioNotes = arpeggioNotes_;
     out.raisedKeys = raisedKeys_;
     return out;
@@ -376,7 +384,9 @@ class Renderer {
         ++runs_;
         runNotes_ = 0;
       }
-      const bool arpeggio = thinning_.arpeggio && chord.size > 1 &&
+      // An arpeggio note only where a whole one fits: the rest's end
+      // shorter than that is one tone.
+      const bool arpeggio = thinning_.arpeggio && chord.size > 1 && to - at >= slot_ &&
                             runs_ % thinning_.everyNth == 0 && runNotes_ < thinning_.perChord;
       if (runNotes_ == 0) {
         step = ArrangedStep{0, at, std::nullopt, arpeggio ? Raised(chord).Keys() : chord.Keys()};
@@ -395,10 +405,9 @@ class Renderer {
         at = next;
         continue;
       }
-      const std::uint64_t tone = std::min(slot_, to - at);
       const auto [key, unraised] = Note(chord, runNotes_++);
-      Arpeggio(key, at, tone, unraised, std::move(step));
-      at += tone;
+      Arpeggio(key, at, slot_, unraised, std::move(step));
+      at += slot_;
     }
   }
 

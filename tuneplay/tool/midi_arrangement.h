@@ -63,6 +63,7 @@ struct Arrangement {
   std::uint64_t units = 0;          // the records' durations and pauses added up
   int melodyNotes = 0;              // notes of the melody line
   int melodyHeard = 0;              // of those, heard at their onset at their pitch
+  bool accompanied = false;         // there are notes besides the melody line
   int chords = 0;                   // steps that carry an arpeggio
   int arpeggioNotes = 0;
   int octaveMoves = 0;  // notes moved by octaves into the keys the song can hold

@@ -157,6 +157,13 @@ std::vector<std::string> Summary(const Arrangement& arrangement, const Taken& ch
                     Count(static_cast<std::size_t>(arrangement.arpeggioNotes), "note") +
                     Format(" of %d units", options.arpeggioUnits));
   }
+  if (arrangement.chords == 0 && arrangement.accompanied && options.arpeggioUnits > 0 &&
+      arrangement.fitting.empty()) {
+    lines.push_back(
+        Format("no chord is heard as an arpeggio: no note leaves room for one of "
+               "%d units",
+               options.arpeggioUnits));
+  }
   if (arrangement.raisedKeys > 0) {
     lines.push_back(Count(static_cast<std::size_t>(arrangement.raisedKeys), "arpeggio note") +
                     " raised by octaves to last 3 cycles of their pitch");
