@@ -166,8 +166,6 @@ class Records {
     return std::move(out_);
   }
 
-  Arrangement& Out() { return out_; }
-
  private:
   void Settle(Piece piece) {
     if (piece.tone < need_) {
@@ -226,18 +224,18 @@ class Records {
       records.push_back({*DivisorOfKey(piece.key), 0, 0});
       AppendPause(leading_);
     }
+    const std::uint16_t divisor = *DivisorOfKey(piece.key);
+    if (piece.tone < need_) {
+      // Only the song's first or last tone can be left this short: it is
+      // kept as silence, and begins no step.
+      if (records.empty()) records.push_back({divisor, 0, 0});
+      AppendPause(piece.tone + piece.pause);
+      return;
+    }
     if (piece.step) {
       out_.steps.push_back(*piece.step);
       out_.steps.back().firstRecord = records.size();
       out_.steps.back().start = piece.start;
-    }
-    const std::uint16_t divisor = *DivisorOfKey(piece.key);
-    if (piece.tone < need_) {
-      // Only the song's first or last tone can be left this short: it is
-      // kept as silence.
-      if (records.empty()) records.push_back({divisor, 0, 0});
-      AppendPause(piece.tone + piece.pause);
-      return;
     }
     if (piece.melodyOnset) ++out_.melodyHeard;
     const std::uint64_t duration = piece.tone >= 2 ? piece.tone - 1 : piece.tone;
