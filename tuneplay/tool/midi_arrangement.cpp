@@ -629,13 +629,19 @@ Arrangement Arrange(std::span<const TimedNote> notes, double songEnd,
   std::vector<std::string> fitting;
   const std::vector<Thinning> ladder = Ladder(options.arpeggioUnits);
   Arrangement arrangement = Renderer(lines, options, ladder[0]).Run();
-  // Without an arpeggio note in it, thinning gives nothing up.
-  const bool thins = arrangement.arpeggioNotes > 0;
-  for (std::size_t i = 1;
-       thins && i < ladder.size() && arrangement.records.size() > options.mostRecords; ++i) {
-    arrangement = Renderer(lines, options, ladder[i]).Run();
-    if (arrangement.records.size() <= options.mostRecords || i + 1 == ladder.size()) {
-      fitting.push_back(GivenUp(ladder[i], options.mostRecords));
+  const auto fits = [&](const Arrangement& a) { return a.records.size() <= options.mostRecords; };
+  // Without an arpeggio note in it, thinning gives nothing up. Each step
+  // of thinning only takes notes away, so when the song without any
+  // arpeggio does not fit either, none of the steps between is tried.
+  if (!fits(arrangement) && arrangement.arpeggioNotes > 0) {
+    Arrangement alone = Renderer(lines, options, ladder.back()).Run();
+    for (std::size_t i = 1; fits(alone) && i + 1 < ladder.size() && !fits(arrangement); ++i) {
+      arrangement = Renderer(lines, options, ladder[i]).Run();
+      if (fits(arrangement)) fitting.push_back(GivenUp(ladder[i], options.mostRecords));
+    }
+    if (!fits(arrangement)) {
+      arrangement = std::move(alone);
+      fitting.push_back(GivenUp(ladder.back(), options.mostRecords));
     }
   }
   std::uint64_t units = 0;
