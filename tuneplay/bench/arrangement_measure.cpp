@@ -103,9 +103,11 @@ int main(int argc, char** argv) {
     auto [place, added] =
         voiceOf.try_emplace({note.track, note.channel}, static_cast<int>(voices.size()));
     if (added) {
+      // As the import reads names: one that several tracks share names none.
       const auto index = static_cast<std::size_t>(note.track - 1);
-      voices.push_back(
-          {note.track, note.channel, index < song.trackNames.size() ? song.trackNames[index] : ""});
+      const std::string name = index < song.trackNames.size() ? song.trackNames[index] : "";
+      const bool shared = std::count(song.trackNames.begin(), song.trackNames.end(), name) > 1;
+      voices.push_back({note.track, note.channel, shared ? "" : name});
     }
     notes.push_back({note.start, note.end, note.key, place->second});
     first = std::min(first, note.start);
