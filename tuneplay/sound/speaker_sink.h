@@ -34,10 +34,11 @@ class SpeakerSink {
 // whyNot, when no audio device can be opened.
 std::unique_ptr<SpeakerSink> OpenAudioDevice(std::string& whyNot);
 
-// A 48 kHz mono 16-bit WAV file, written when Finish is called; time 0 is the
-// first sample. Returns nullptr, with the reason in whyNot, when the file
-// cannot be created.
-std::unique_ptr<SpeakerSink> OpenWavFile(const std::string& path, std::string& whyNot);
+// A 48 kHz mono 16-bit WAV file on fd, a new empty file open for writing
+// (left open), rendered as the writes come, its header completed when Finish
+// is called; time 0 is the first sample. The first failed write stops it:
+// Error() gives its reason ("No space left on device").
+std::unique_ptr<SpeakerSink> OpenWavFile(int fd);
 
 // Takes the events and plays nothing, for a host without sound.
 std::unique_ptr<SpeakerSink> OpenSilence();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/full_write.h"
 #include "sound/speaker_renderer.h"
 #include "sound/speaker_sink.h"
 #include "sound/wav_format.h"
@@ -16,20 +17,22 @@ namespace tuneplay::sound {
 namespace {
 
 // Renders as the writes come, a batch at a time, so that a long song never
-// sits in memory whole; the header's sizes are filled in by Finish.
+// sits in memory whole; the header's sizes are filled in by Finish. After the
+// first failed write nothing more is rendered or written.
 class WavSink : public SpeakerSink {
  public:
-  WavSink(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
-    WriteHeader(0);
+  explicit WavSink(int fd) : fd_(fd) {
+    const auto header = MakeWavHeader(0);
+    Check(common::WriteFully(fd_, AsBytes(header.data(), header.size())));
   }
   ~WavSink() override {
-    if (file_ != nullptr) {
+    if (open_) {
       Close(renderer_.Position());
     }
   }
 
   void Write(const PortEvent& event) override {
-    if (file_ == nullptr) {
+    if (!open_) {
       return;
     }
     renderer_.Write(event);
@@ -40,11 +43,11 @@ class WavSink : public SpeakerSink {
   }
 
   void Finish(std::int64_t endNs) override {
-    if (file_ == nullptr) {
+    if (!open_) {
       return;
     }
     const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs);
-    while (renderer_.Position() < total) {
+    while (open_ && renderer_.Position() < total) {
       RenderAndWrite(total - renderer_.Position());
     }
     Close(total);
@@ -55,8 +58,12 @@ class WavSink : public SpeakerSink {
  private:
   static constexpr std::int64_t kBatch = 16384;
 
+  static std::string_view AsBytes(const void* data, std::size_t size) {
+    return {static_cast<const char*>(data), size};
+  }
+
   void RenderAndWrite(std::int64_t count) {
-    while (count > 0) {
+    while (open_ && count > 0) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, kBatch));
       floats_.resize(n);
       pcm_.resize(n);
@@ -64,46 +71,31 @@ class WavSink : public SpeakerSink {
       for (std::size_t i = 0; i < n; ++i) {
         pcm_[i] = ToPcm16(floats_[i]);
       }
-      if (std::fwrite(pcm_.data(), sizeof(std::int16_t), n, file_) != n) {
-        Fail();
-      }
+      Check(common::WriteFully(fd_, AsBytes(pcm_.data(), n * sizeof(std::int16_t))));
       count -= static_cast<std::int64_t>(n);
     }
   }
 
-  void WriteHeader(std::int64_t samples) {
-    const auto header = MakeWavHeader(samples);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-      Fail();
-    }
-  }
-
-  // Writes the header for the first `samples` samples, drops anything
-  // rendered beyond them and closes the file.
+  // Writes the header for the first `samples` samples over the first one and
+  // drops anything rendered beyond them.
   void Close(std::int64_t samples) {
     samples = std::min(samples, kWavMaxSamples);
-    WriteHeader(samples);
-    if (std::fflush(file_) != 0) {
-      Fail();
-    }
-    if (::ftruncate(::fileno(file_), static_cast<off_t>(kWavHeaderSize + 2 * samples)) != 0) {
-      Fail();
-    }
-    if (std::fclose(file_) != 0) {
-      Fail();
-    }
-    file_ = nullptr;
+    const auto header = MakeWavHeader(samples);
+    Check(open_ &&
+          ::pwrite(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()));
+    Check(open_ && ::ftruncate(fd_, static_cast<off_t>(kWavHeaderSize + 2 * samples)) == 0);
+    open_ = false;
   }
 
-  void Fail() {
-    if (error_.empty()) {
-      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  void Check(bool written) {
+    if (!written && open_) {
+      error_ = errno != 0 ? std::strerror(errno) : "the file takes no more";
+      open_ = false;
     }
   }
 
-  std::FILE* file_;
-  std::string path_;
+  int fd_;
+  bool open_ = true;
   std::string error_;
   SpeakerRenderer renderer_;
   std::vector<float> floats_;
@@ -155,12 +147,5 @@ std::array<std::uint8_t, kWavHeaderSize> MakeWavHeader(std::int64_t samples) {
   return h;
 }
 
-std::unique_ptr<SpeakerSink> OpenWavFile(const std::string& path, std::string& whyNot) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    whyNot = "cannot create " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<WavSink>(file, path);
-}
+std::unique_ptr<SpeakerSink> OpenWavFile(int fd) { return std::make_unique<WavSink>(fd); }
 }  // namespace tuneplay::sound

@@ -70,9 +70,8 @@ TEST_F(ImportCommand, BadFilesGetAMessageExitCodeOneAndNoFile) {
   wrongHeader[0] = 'X';
   auto hugeLength = GoodFile();
   hugeLength[18] = 0x7F;  // the track chunk's length, 2 GB and more
-  MidiTrack endless;
-  endless.On(0, 1, 60).Off(96, 1, 60);
-  auto noEnd = MidiFile(0, 96, {endless});
+  auto noStatus = MidiFile(0, 96, {MidiTrack().On(0, 1, 60).Off(96, 1, 60).End()});
+  noStatus[23] = 60;  // the first event's status byte
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -82,7 +81,7 @@ TEST_F(ImportCommand, BadFilesGetAMessageExitCodeOneAndNoFile) {
       {"truncated.mid", truncated, ": at byte 18: the chunk says"},
       {"header.mid", wrongHeader, ": at byte 0: not a MIDI file"},
       {"huge.mid", hugeLength, ": at byte 18: the chunk says 2"},
-      {"noend.mid", noEnd, ": at byte 30: track 1 has no end-of-track event"},
+      {"nostatus.mid", noStatus, ": at byte 23: a data byte (3Ch) with no status byte"},
   };
   for (const Case& c : cases) {
     Write(c.name, c.file);

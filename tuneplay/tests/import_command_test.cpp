@@ -129,5 +129,39 @@ TEST(ImportArguments, WrongArgumentsSayWhatIsWrong) {
   }
 }
 
+TEST(ImportArguments, TitleEscapesWorkAsInASource) {
+  struct Case {
+    const char* given;
+    const char* title;  // nullptr: refused
+  };
+  const std::vector<Case> cases = {
+      {"a\\x41", "aA"},
+      {"\\x41\\x42c", "ABc"},
+      {"\\xc9\\xCD\\xbb", "╔═╗"},
+      {"\\x01\\x24", "☺$"},
+      {"back\\\\slash", "back\\slash"},
+      {"say \\\"hi\\\"", "say \"hi\""},
+      {"say \"hi\"", "say \"hi\""},
+      {"plain ü ╔", "plain ü ╔"},
+      {"", ""},
+      {"a\\q", nullptr},
+      {"a\\x4", nullptr},
+      {"a\\xZZ", nullptr},
+      {"a\\", nullptr},
+  };
+  for (const Case& c : cases) {
+    const ParsedImportArguments parsed = ParseImportArguments({"a.mid", "b", "--title", c.given});
+    if (c.title == nullptr) {
+      ASSERT_TRUE(parsed.error) << c.given;
+      EXPECT_EQ(*parsed.error, std::string("\"") + c.given +
+                                   "\" is no value for --title: write \\xHH (two hex digits), "
+                                   "\\\\ or \\\"");
+      continue;
+    }
+    ASSERT_FALSE(parsed.error) << c.given << ": " << *parsed.error;
+    EXPECT_EQ(parsed.arguments.options.titles, std::vector<std::string>{c.title}) << c.given;
+  }
+}
+
 }  // namespace
 }  // namespace tuneplay::tool

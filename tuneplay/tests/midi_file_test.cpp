@@ -153,8 +153,8 @@ TEST(MidiFile, EveryFaultNamesItsByte) {
       {"huge chunk length", huge, 18, "the chunk says 4294967295 bytes"},
       {"chunk header cut", Join(Header(0, 1, 96), {'M', 'T', 'r'}), 14,
        "4 bytes of data run past the end of a chunk header (3 are left)"},
-      {"no end of track", Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 10, 0x80, 60, 0})), 30,
-       "track 1 has no end-of-track event"},
+      {"event cut at the chunk's end", Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 10})), 27,
+       "track 1 is cut short"},
       {"event cut", Join(Header(0, 1, 96), track({0, 0x90, 60})), 25, "track 1 is cut short"},
       {"huge meta", Join(Header(0, 1, 96), track({0, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 0})), 29,
        "33554431 bytes of data run past the end of track 1 (1 are left)"},
@@ -162,9 +162,12 @@ TEST(MidiFile, EveryFaultNamesItsByte) {
        "runs over four bytes"},
       {"data without status", Join(Header(0, 1, 96), track({0, 60, 100})), 23,
        "a data byte (3Ch) with no status byte"},
-      {"running status after meta",
-       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 0, 0xFF, 0x01, 0, 0, 62, 100})), 31,
-       "no status byte"},
+      {"data after a meta event with no status before it",
+       Join(Header(0, 1, 96), track({0, 0xFF, 0x01, 0, 0, 62, 100})), 27,
+       "a data byte (3Eh) with no status byte"},
+      {"data after a SysEx event with no status before it",
+       Join(Header(0, 1, 96), track({0, 0xF0, 1, 0xF7, 0, 62, 100})), 27,
+       "a data byte (3Eh) with no status byte"},
       {"status as data", Join(Header(0, 1, 96), track({0, 0x90, 60, 0x90})), 25,
        "status byte 90h where a data byte of 90h belongs"},
       {"system message", Join(Header(0, 1, 96), track({0, 0xF8})), 23, "F8h has no place"},
@@ -179,6 +182,60 @@ TEST(MidiFile, EveryFaultNamesItsByte) {
     EXPECT_THAT(song.error->message, HasSubstr(c.message)) << c.what;
     EXPECT_TRUE(song.notes.empty()) << c.what;
   }
+}
+
+// Two defects of real files that other readers take: each lenient file
+// reads as the strict one beside it.
+TEST(MidiFile, ReadsTheCommonDefectsOfRealFilesAsOtherReadersDo) {
+  const auto track = [](std::vector<std::uint8_t> body) { return Chunk("MTrk", body); };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> lenient;
+    std::vector<std::uint8_t> strict;
+  };
+  const std::vector<Case> cases = {
+      {"a track that ends with its chunk",
+       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 96, 0x80, 60, 0})),
+       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0}))},
+      {"a note still sounding when its track ends with its chunk",
+       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 48, 0x90, 64, 100})),
+       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 48, 0x90, 64, 100, 0, 0xFF, 0x2F, 0}))},
+      {"the last of two tracks ends with its chunk",
+       Join(Join(Header(1, 2, 96), track({0, 0xFF, 0x2F, 0})),
+            track({0, 0x91, 50, 9, 0x81, 0x40, 50, 0})),
+       Join(Join(Header(1, 2, 96), track({0, 0xFF, 0x2F, 0})),
+            track({0, 0x91, 50, 9, 0x81, 0x40, 50, 0, 0, 0xFF, 0x2F, 0}))},
+      {"an empty track chunk", Join(Header(0, 1, 96), track({})),
+       Join(Header(0, 1, 96), track({0, 0xFF, 0x2F, 0}))},
+      {"running status after a meta event",
+       Join(Header(0, 1, 96),
+            track({0, 0x90, 60, 100, 0, 0xFF, 0x01, 1, 'x', 96, 60, 0, 0, 0xFF, 0x2F, 0})),
+       Join(Header(0, 1, 96), track({0, 0x90, 60, 100, 96, 0x90, 60, 0, 0, 0xFF, 0x2F, 0}))},
+      {"running status after SysEx events",
+       Join(Header(0, 1, 96),
+            track({0,    0x92, 60,   100, 0,  0xF0, 2, 0x7E, 0xF7, 48, 64,   100,  0,
+                   0xF7, 1,    0x01, 48,  60, 0,    0, 64,   0,    0,  0xFF, 0x2F, 0})),
+       Join(Header(0, 1, 96), track({0,  0x92, 60, 100,  48, 0x92, 64, 100,  48,   0x92,
+                                     60, 0,    0,  0x92, 64, 0,    0,  0xFF, 0x2F, 0}))},
+      {"running status after a tempo change",
+       Join(Header(0, 1, 96),
+            track({0,    0xC0, 5,    0,    0x80, 60, 0,  0, 0x90, 62,   100,  0, 0xFF,
+                   0x51, 3,    0x0F, 0x42, 0x40, 96, 62, 0, 0,    0xFF, 0x2F, 0})),
+       Join(Header(0, 1, 96), track({0, 0x90, 62, 100, 0, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 96, 0x80,
+                                     62, 0, 0, 0xFF, 0x2F, 0}))},
+  };
+  for (const Case& c : cases) {
+    const MidiSong lenient = Read(c.lenient);
+    const MidiSong strict = Read(c.strict);
+    EXPECT_EQ(NotesOf(lenient), NotesOf(strict)) << c.what;
+    EXPECT_DOUBLE_EQ(lenient.length, strict.length) << c.what;
+  }
+  // The notes themselves, for two of them: a lenient read that drops or
+  // moves notes fails here even where both reads agreed.
+  EXPECT_EQ(NotesOf(Read(cases[1].lenient)),
+            (std::vector<Played>{{0, 0.25, 60, 1, 1}, {0.25, 0.25, 64, 1, 1}}));
+  EXPECT_EQ(NotesOf(Read(cases[5].lenient)),
+            (std::vector<Played>{{0, 0.5, 60, 3, 1}, {0.25, 0.5, 64, 3, 1}}));
 }
 
 TEST(MidiFile, EveryCutOfAGoodFileIsRefusedAndNeverReadPastItsEnd) {

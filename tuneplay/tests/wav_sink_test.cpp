@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,22 @@ std::string TempPath(const char* name) {
       .string();
 }
 
+// A new file open for writing, closed with the test.
+class NewFile {
+ public:
+  explicit NewFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+  ~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 std::vector<std::uint8_t> Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -36,9 +53,9 @@ std::uint32_t U32(const std::uint8_t* p) {
 
 TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
   const std::string path = TempPath("tune.wav");
-  std::string why;
-  auto sink = OpenWavFile(path, why);
-  ASSERT_NE(sink, nullptr) << why;
+  const NewFile file(path);
+  ASSERT_GE(file.Descriptor(), 0);
+  auto sink = OpenWavFile(file.Descriptor());
   std::int64_t end = 0;
   const auto events = MakeTune({{1140, 66 * kMs, 1 * kMs}, {2280, 22 * kMs, 1 * kMs}}, 0, &end);
   for (const PortEvent& e : events) {
@@ -82,9 +99,9 @@ TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
 
 TEST(WavSinkTest, NothingPastTheEndIsWritten) {
   const std::string path = TempPath("cut.wav");
-  std::string why;
-  auto sink = OpenWavFile(path, why);
-  ASSERT_NE(sink, nullptr) << why;
+  const NewFile file(path);
+  ASSERT_GE(file.Descriptor(), 0);
+  auto sink = OpenWavFile(file.Descriptor());
   // A long tone whose writes run past the end given to Finish.
   const auto events = MakeTune({{1140, 2000 * kMs, 0}, {2280, 500 * kMs, 0}}, 0);
   for (const PortEvent& e : events) {
@@ -98,9 +115,9 @@ TEST(WavSinkTest, NothingPastTheEndIsWritten) {
 
 TEST(WavSinkTest, EmptyTuneGivesAnEmptyDataChunk) {
   const std::string path = TempPath("empty.wav");
-  std::string why;
-  auto sink = OpenWavFile(path, why);
-  ASSERT_NE(sink, nullptr);
+  const NewFile file(path);
+  ASSERT_GE(file.Descriptor(), 0);
+  auto sink = OpenWavFile(file.Descriptor());
   sink->Finish(0);
   const auto bytes = Slurp(path);
   ASSERT_EQ(bytes.size(), kWavHeaderSize);
@@ -108,24 +125,20 @@ TEST(WavSinkTest, EmptyTuneGivesAnEmptyDataChunk) {
   std::remove(path.c_str());
 }
 
-TEST(WavSinkTest, FileThatCannotBeCreatedSaysWhy) {
-  std::string why;
-  EXPECT_EQ(OpenWavFile("/nonexistent-dir/x.wav", why), nullptr);
-  EXPECT_NE(why.find("/nonexistent-dir/x.wav"), std::string::npos) << why;
-}
-
-TEST(WavSinkTest, WriteErrorIsReported) {
+TEST(WavSinkTest, TheFirstFailedWriteStopsItWithTheReason) {
   if (!std::filesystem::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full";
   }
-  std::string why;
-  auto sink = OpenWavFile("/dev/full", why);
-  ASSERT_NE(sink, nullptr) << why;
+  const NewFile file("/dev/full");
+  ASSERT_GE(file.Descriptor(), 0);
+  auto sink = OpenWavFile(file.Descriptor());
+  // The header is the first write: it fails at once.
+  EXPECT_EQ(sink->Error(), "No space left on device");
   for (const PortEvent& e : MakeTune({{1140, 500 * kMs, 0}}, 0)) {
     sink->Write(e);
   }
   sink->Finish(500 * kMs);
-  EXPECT_NE(sink->Error(), "");
+  EXPECT_EQ(sink->Error(), "No space left on device");
 }
 
 TEST(SilenceTest, TakesEverythingAndReturnsAtOnce) {

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "common/cp437.h"
 #include "host/file_bytes.h"
+#include "host/output_file.h"
 #include "tool/midi_file.h"
+#include "tool/song_source.h"
 #include "tool/text_format.h"
 
 namespace tuneplay::tool {
@@ -45,6 +45,24 @@ std::optional<double> Factor(const std::string& text, double least, double most)
     return std::nullopt;
   }
   return value;
+}
+
+// A title as --title gives it, with its escapes as in a source: \xHH is the
+// code page 437 glyph of byte HH, \\ and \" the character. No value when
+// a backslash starts no escape.
+std::optional<std::string> TitleOfOption(std::string_view text) {
+  std::string title;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '\\') {
+      title += text[at++];
+      continue;
+    }
+    const auto byte = ReadEscape(text, at);
+    if (!byte) return std::nullopt;
+    cp437::AppendUtf8(title, *byte);
+  }
+  return title;
 }
 
 // Sets one option from its value; false when the value is not one it takes.
@@ -87,8 +105,9 @@ bool SetOption(const std::string& name, const std::string& value, ImportOptions&
     if (factor) options.tempoFactor = *factor;
     return factor.has_value();
   }
-  options.titles.push_back(value);  // --title, the one name left
-  return true;
+  const auto title = TitleOfOption(value);  // --title, the one name left
+  if (title) options.titles.push_back(*title);
+  return title.has_value();
 }
 
 constexpr const char* kOptionNames[] = {"--channels", "--tracks",      "--transpose", "--tempo",
@@ -125,6 +144,7 @@ ParsedImportArguments ParseImportArguments(const std::vector<std::string>& args)
     const std::string& value = args[++i];
     if (!SetOption(arg, value, parsed.arguments.options)) {
       parsed.error = "\"" + value + "\" is no value for " + arg;
+      if (arg == "--title") *parsed.error += std::string(": ") + kEscapeAdvice;
       return parsed;
     }
   }
@@ -175,13 +195,8 @@ int RunImport(const std::vector<std::string>& args) {
   if (!imported.error.empty()) return fail(midiPath, imported.error);
 
   const std::string& sourcePath = arguments.sourcePath;
-  std::ofstream out(sourcePath, std::ios::binary);
-  out << imported.source;
-  out.close();
-  if (!out) {
-    std::error_code ignored;
-    std::filesystem::remove(sourcePath, ignored);
-    return fail(sourcePath, "cannot be written");
+  if (auto problem = WriteWholeFile(sourcePath, OutputFile::Kind::kData, {imported.source})) {
+    return fail(sourcePath, *problem);
   }
   for (const std::string& line : imported.report) {
     std::printf("%s: %s\n", sourcePath.c_str(), line.c_str());

@@ -22,7 +22,8 @@ inline constexpr const char* kImportUsage =
     "         --shortest UNITS    no tone shorter, 5 to 100 (default 18)\n"
     "         --start SECONDS  --end SECONDS   the part of the file to take\n"
     "         --title TEXT        a title line in the box (again for more lines;\n"
-    "                             default: the song's name, else the file's)\n"
+    "                             default: the song's name, else the file's);\n"
+    "                             \\xHH, \\\\ and \\\" as in a source\n"
     "         --show-text N  --key-abort N  --repeat N  --repeat-count N   as in a source\n";
 
 struct ImportArguments {

@@ -130,7 +130,8 @@ Track ReadTrack(std::span<const std::uint8_t> bytes, std::size_t begin, std::siz
   std::map<std::pair<int, int>, std::deque<std::uint64_t>> open;
   std::uint64_t tick = 0;
   std::uint8_t running = 0;
-  bool ended = false;
+  // A track may end with its chunk, after a whole event, without the
+  // end-of-track event that the format asks for: real files do.
   while (!in.AtEnd()) {
     tick += in.VariableLength();
     const std::size_t eventAt = in.At();
@@ -142,15 +143,13 @@ Track ReadTrack(std::span<const std::uint8_t> bytes, std::size_t begin, std::siz
     } else {
       status = running;
     }
+    // A meta or SysEx event leaves the running status as it was: the format
+    // says they cancel it, but real files rely on it going on.
     if (status == 0xFF) {
-      running = 0;
       const std::uint8_t type = in.Byte();
       const std::uint32_t length = in.VariableLength();
       const auto data = in.Take(length);
-      if (type == kMetaEndOfTrack) {
-        ended = true;
-        break;
-      }
+      if (type == kMetaEndOfTrack) break;
       if (type == kMetaTempo) {
         if (length != 3) throw Fault{eventAt, Format("a tempo event of %u bytes, not 3", length)};
         const std::uint32_t tempo = (data[0] << 16) | (data[1] << 8) | data[2];
@@ -165,7 +164,6 @@ Track ReadTrack(std::span<const std::uint8_t> bytes, std::size_t begin, std::siz
       continue;
     }
     if (status == 0xF0 || status == 0xF7) {
-      running = 0;
       in.Take(in.VariableLength());
       continue;
     }
@@ -194,7 +192,6 @@ Track ReadTrack(std::span<const std::uint8_t> bytes, std::size_t begin, std::siz
       found->second.pop_front();
     }
   }
-  if (!ended) throw Fault{end, Format("track %d has no end-of-track event", number)};
   // Notes still sounding end with their track.
   for (const auto& [channelKey, starts] : open) {
     for (const std::uint64_t start : starts) {

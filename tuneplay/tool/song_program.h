@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 // A song program is the player's executable image with a song block behind it.
@@ -17,10 +16,5 @@ struct SongProgram {
 // Splits a program file at the end of its ELF image; no value when the file
 // is no 64-bit ELF program.
 std::optional<SongProgram> SplitSongProgram(std::span<const std::uint8_t> file);
-
-// Writes player and block as one executable file, all or nothing: a file
-// that exists at the end is complete. False, with the reason, otherwise.
-bool WriteSongProgram(const std::string& path, std::span<const std::uint8_t> player,
-                      std::span<const std::uint8_t> block, std::string& whyNot);
 
 }  // namespace tuneplay::tool

@@ -114,19 +114,9 @@ std::optional<std::string> DecodeQuoted(std::string_view text, std::string& byte
   std::size_t at = 0;
   while (at < text.size()) {
     if (text[at] == '\\') {
-      const char kind = at + 1 < text.size() ? text[at + 1] : '\0';
-      if (kind == '\\' || kind == '"') {
-        bytes += kind;
-        at += 2;
-        continue;
-      }
-      const int high = at + 2 < text.size() ? HexValue(text[at + 2]) : -1;
-      const int low = at + 3 < text.size() ? HexValue(text[at + 3]) : -1;
-      if (kind != 'x' || high < 0 || low < 0) {
-        return "unknown escape: write \\xHH (two hex digits), \\\\ or \\\"";
-      }
-      bytes += static_cast<char>(high * 16 + low);
-      at += 4;
+      const auto byte = ReadEscape(text, at);
+      if (!byte) return std::string("unknown escape: ") + kEscapeAdvice;
+      bytes += static_cast<char>(*byte);
       continue;
     }
     const auto codePoint = NextCodePoint(text, at);
@@ -346,6 +336,19 @@ class Parser {
 };
 
 }  // namespace
+
+std::optional<std::uint8_t> ReadEscape(std::string_view text, std::size_t& at) {
+  const char kind = at + 1 < text.size() ? text[at + 1] : '\0';
+  if (kind == '\\' || kind == '"') {
+    at += 2;
+    return static_cast<std::uint8_t>(kind);
+  }
+  const int high = at + 2 < text.size() ? HexValue(text[at + 2]) : -1;
+  const int low = at + 3 < text.size() ? HexValue(text[at + 3]) : -1;
+  if (kind != 'x' || high < 0 || low < 0) return std::nullopt;
+  at += 4;
+  return static_cast<std::uint8_t>(high * 16 + low);
+}
 
 ParsedSong ParseSongSource(std::string_view text) { return Parser().Parse(text); }
 

@@ -33,6 +33,12 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at);
 // the rest leaves room for comments.
 inline constexpr std::size_t kMostSongSourceBytes = std::size_t{4} << 20;
 
+// The escape at text[at], a backslash, in a quoted text: \xHH stands for
+// the byte HH, \\ and \" for the character. Moves `at` past it; no value,
+// `at` unmoved, for anything else.
+std::optional<std::uint8_t> ReadEscape(std::string_view text, std::size_t& at);
+inline constexpr const char* kEscapeAdvice = "write \\xHH (two hex digits), \\\\ or \\\"";
+
 struct SourceError {
   int line;
   std::string message;

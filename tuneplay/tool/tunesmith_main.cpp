@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "core/player_platform.h"
 #include "core/song_block.h"
 #include "host/file_bytes.h"
+#include "host/output_file.h"
 #include "sound/speaker_sink.h"
 #include "tool/import_command.h"
 #include "tool/song_program.h"
@@ -43,6 +44,10 @@ void Report(const std::string& where, const std::string& message) {
 int Fail(const std::string& where, const std::string& message) {
   Report(where, message);
   return 1;
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 bool IsElf(const std::vector<std::uint8_t>& file) {
@@ -100,7 +105,10 @@ int Build(const std::string& sourcePath, const std::string& playerPath,
   // Any song program serves as the player: the block behind it is dropped.
   const auto player = SplitSongProgram(playerFile);
   if (!player) return Fail(playerPath, "not a 64-bit ELF program");
-  if (!WriteSongProgram(outPath, player->player, block, why)) return Fail(outPath, why);
+  if (auto problem = WriteWholeFile(outPath, OutputFile::Kind::kProgram,
+                                    {AsText(player->player), AsText(block)})) {
+    return Fail(outPath, *problem);
+  }
   return 0;
 }
 
@@ -112,19 +120,21 @@ int Source(const std::string& programPath, const std::string& outPath) {
   if (auto problem = BlockOfProgram(file, block)) return Fail(programPath, *problem);
   const std::string source = WriteSongSource(block);
   if (outPath.empty()) {
-    std::fwrite(source.data(), 1, source.size(), stdout);
-    return 0;
+    const auto out = OutputFile::StandardOutput();
+    return out->Write(source) ? 0 : Fail("standard output", out->Error());
   }
-  std::ofstream out(outPath, std::ios::binary);
-  out << source;
-  out.close();
-  if (!out) return Fail(outPath, "cannot be written");
+  if (auto problem = WriteWholeFile(outPath, OutputFile::Kind::kData, {source})) {
+    return Fail(outPath, *problem);
+  }
   return 0;
 }
 
+// Thrown when the WAV file takes no more, to stop the render there.
+struct RenderStopped {};
+
 // Passes the writes on to the WAV file and, when standard error is a
 // terminal and the render takes more than a moment, shows there how many of
-// the tones it has rendered.
+// the tones it has rendered. The first write the file fails ends the render.
 class RenderProgress : public sound::SpeakerSink {
  public:
   RenderProgress(sound::SpeakerSink& file, std::size_t tones)
@@ -132,6 +142,10 @@ class RenderProgress : public sound::SpeakerSink {
 
   void Write(const sound::PortEvent& event) override {
     file_.Write(event);
+    if (!file_.Error().empty()) {
+      if (written_) std::fputs("\r\x1b[K", stderr);
+      throw RenderStopped{};
+    }
     if (event.port != kSystemControlPort || (event.value & kSpeakerBits) == 0) return;
     if (++done_ % 256 != 0 || !shown_) return;
     const auto now = std::chrono::steady_clock::now();
@@ -167,16 +181,21 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
     return Fail(inPath, "the song is too long for a WAV file (at most 4 GiB, about 12 hours)");
   }
   std::string why;
-  const auto sink = sound::OpenWavFile(wavPath, why);
-  if (!sink) return Fail(wavPath, why);
+  const auto out = OutputFile::Create(wavPath, OutputFile::Kind::kData, why);
+  if (!out) return Fail(wavPath, why);
+  const auto sink = sound::OpenWavFile(out->Descriptor());
   const SongView song(block);
   const int plays = song.RepeatFlag() == 0 ? 1 : song.RepeatCount() == 0 ? 256 : song.RepeatCount();
   RenderProgress progress(*sink, plays * PlayableNoteCount(song, FindNoteStart(song)));
   VirtualMachine machine;
   machine.ConnectSink(&progress);
-  PlayOnVirtualMachine(song, machine);
-  progress.Finish(machine.NowNs());
+  try {
+    PlayOnVirtualMachine(song, machine);
+    progress.Finish(machine.NowNs());
+  } catch (const RenderStopped&) {
+  }
   if (const std::string error = sink->Error(); !error.empty()) return Fail(wavPath, error);
+  if (!out->Commit()) return Fail(wavPath, out->Error());
   return 0;
 }
 
@@ -198,9 +217,12 @@ int main(int argc, char** argv) {
   const std::string usage = std::string(kUsage) + kImportUsage;
   if (const auto exitCode = program_info::Answer(argc, argv, "tunesmith", usage)) return *exitCode;
   // Every input is read with a bound, so this is a last line of defence: an
-  // error message, never an abort.
+  // error message, never an abort. Unwinding removes a file half written.
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc), usage);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tunesmith: out of memory\n", stderr);
+    return 1;
   } catch (const std::exception& error) {
     return Fail("tunesmith", error.what());
   }
