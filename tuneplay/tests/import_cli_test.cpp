@@ -1,7 +1,10 @@
 // tunesmith import run for real: bad files refused with a message and no
 // file; a good one imported, built, rendered and measured from the sound.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 
 #include "testing/analysis/signal_analysis.h"
 #include "tests/midi_fixtures.h"
+#include "tool/song_source.h"
 
 namespace tuneplay {
 namespace {
@@ -121,7 +125,7 @@ TEST_F(ImportCommand, TheRenderedSongSoundsTheFilesNotes) {
   Write("tune.mid", ScaleAndChordFile());
   ASSERT_EQ(Run("import '" + PathOf("tune.mid") + "' '" + PathOf("tune.tune") + "'"), 0)
       << Read("err.txt");
-  EXPECT_THAT(Read("out.txt"), HasSubstr("tune.tune: 23 notes, "));
+  EXPECT_THAT(Read("out.txt"), HasSubstr("tune.tune: 30 notes, "));
   ASSERT_EQ(Run("build '" + PathOf("tune.tune") + "' '" + PLAYER + "' '" + PathOf("tune") + "'"), 0)
       << Read("err.txt");
   ASSERT_EQ(Run("wav '" + PathOf("tune") + "' '" + PathOf("tune.wav") + "'"), 0) << Read("err.txt");
@@ -134,13 +138,12 @@ TEST_F(ImportCommand, TheRenderedSongSoundsTheFilesNotes) {
   auto tones = sound::analysis::SegmentTones(edges, 0.25);
   sound::analysis::RefineToneEnds(samples, edges, tones);
 
-  // The file's notes: the scale, then the chord's melody G4 and its
-  // arpeggio of E4 and C4 by turns.
+  // The file's notes: the scale, then the chord's melody G4 held for half
+  // the chord, and its arpeggio of C4 and E4 by turns in the other half.
   std::vector<int> keys(testing::kScaleKeys.begin(), testing::kScaleKeys.end());
   std::vector<double> onsets = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
   keys.push_back(67);
-  const int arpeggio = static_cast<int>(testing::UnitsAt(1.0)) / 3 / 23;
-  for (int i = 0; i < arpeggio; ++i) keys.push_back(i % 2 == 0 ? 64 : 60);
+  for (int i = 0; i < 21; ++i) keys.push_back(i % 2 == 0 ? 60 : 64);
   ASSERT_EQ(tones.size(), keys.size());
 
   for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -163,6 +166,107 @@ TEST_F(ImportCommand, TheRenderedSongSoundsTheFilesNotes) {
     EXPECT_NEAR((tones[i].onset - tones[i - 1].onset) / rate, 23 * secondsPerUnit,
                 0.1 * secondsPerUnit)
         << "arpeggio note " << i;
+  }
+}
+
+// Runs the tool with these arguments, its output into out.txt and
+// err.txt; the exit code, and the peak memory it took in kB.
+std::pair<int, long> RunMeasured(const std::vector<std::string>& arguments, const std::string& out,
+                                 const std::string& err) {
+  std::vector<std::string> words = {TUNESMITH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TUNESMITH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1, 0};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+// Chords of four notes, up to this many bytes: the top released after a
+// quarter note, the others held for 256 (72 minutes). An arrangement
+// that made every arpeggio note before it cut the song would make
+// millions of them.
+std::vector<std::uint8_t> HeldChordsFile(std::size_t mostBytes) {
+  MidiTrack track(true);
+  track.Tempo(0, 0xFFFFFF);  // 16.8 s a quarter note
+  const int chords[3][4] = {{48, 52, 55, 60}, {50, 53, 57, 62}, {43, 47, 50, 55}};
+  for (int i = 0; track.Bytes().size() + 40 < mostBytes; ++i) {
+    const int* chord = chords[i % 3];
+    for (int k = 0; k < 4; ++k) track.On(0, 1, chord[k]);
+    track.Off(testing::kTicksPerQuarter, 1, chord[3]);
+    for (int k = 0; k < 3; ++k)
+      track.Off(k == 0 ? 256 * testing::kTicksPerQuarter : 0, 1, chord[k]);
+  }
+  return MidiFile(0, testing::kTicksPerQuarter, {track.End()});
+}
+
+TEST_F(ImportCommand, MemoryFollowsTheSongNotTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the tool's";
+#endif
+  // A small file of long held chords, and one of the largest size read.
+  Write("small.mid", HeldChordsFile(900));
+  Write("large.mid", HeldChordsFile(4 * 1024 * 1024));
+  EXPECT_LE(fs::file_size(PathOf("small.mid")), 900u);
+  EXPECT_GT(fs::file_size(PathOf("large.mid")), 4 * 1024 * 1024 - 100u);
+  EXPECT_LE(fs::file_size(PathOf("large.mid")), 4 * 1024 * 1024u);
+  for (const char* name : {"small.mid", "large.mid"}) {
+    const auto [code, kilobytes] = RunMeasured({"import", PathOf(name), PathOf("song.tune")},
+                                               PathOf("out.txt"), PathOf("err.txt"));
+    ASSERT_EQ(code, 0) << name << ": " << Read("err.txt");
+    EXPECT_LT(kilobytes, 64 * 1024) << name;
+    EXPECT_GT(kilobytes, 0) << name;
+    EXPECT_THAT(Read("out.txt"), HasSubstr("song.tune: 65535 notes, ")) << name;
+    EXPECT_THAT(Read("out.txt"), HasSubstr("song.tune: the song is cut after 65439.9 s")) << name;
+    EXPECT_EQ(Run("build '" + PathOf("song.tune") + "' '" + PLAYER + "' '" + PathOf("song") + "'"),
+              0)
+        << name << ": " << Read("err.txt");
+  }
+}
+
+// Whether text is UTF-8 without control characters but the line ends.
+bool PrintableLines(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\n') {
+      ++at;
+      continue;
+    }
+    const auto codePoint = tool::NextCodePoint(text, at);
+    if (!codePoint || *codePoint < 0x20 || (*codePoint >= 0x7F && *codePoint < 0xA0)) return false;
+  }
+  return true;
+}
+
+TEST_F(ImportCommand, AnyFileNameMakesASourceThatBuildsWithAPrintableTitle) {
+  MidiTrack nameless;
+  nameless.On(0, 1, 60).Off(testing::kTicksPerQuarter, 1, 60);
+  const auto file = MidiFile(0, testing::kTicksPerQuarter, {nameless.End()});
+  struct Case {
+    std::string name;
+    const char* title;
+  };
+  for (const Case& c :
+       {Case{"new\nline.mid", "║ new line ║"}, Case{"caf\xE9 \x01$.mid", "║ café ║"}}) {
+    Write(c.name, file);
+    ASSERT_EQ(Run("import '" + PathOf(c.name) + "' '" + PathOf("song.tune") + "'"), 0)
+        << Read("err.txt");
+    const std::string source = Read("song.tune");
+    EXPECT_TRUE(PrintableLines(source)) << source;
+    EXPECT_THAT(source, HasSubstr(c.title));
+    EXPECT_EQ(source.find("\nline.mid"), std::string::npos);
+    EXPECT_EQ(Run("build '" + PathOf("song.tune") + "' '" + PLAYER + "' '" + PathOf("song") + "'"),
+              0)
+        << Read("err.txt");
   }
 }
 

@@ -20,6 +20,10 @@ TEST(ImportArguments, DefaultsAndEveryOption) {
   EXPECT_EQ(defaults.transpose, 0);
   EXPECT_EQ(defaults.tempoFactor, 1);
   EXPECT_EQ(defaults.arpeggioUnits, 22);
+  EXPECT_EQ(defaults.shortestUnits, 18);
+  EXPECT_FALSE(defaults.melody.track || defaults.melody.channel);
+  EXPECT_EQ(defaults.startSeconds, 0);
+  EXPECT_FALSE(defaults.endSeconds);
   EXPECT_EQ(defaults.showText, 1);
   EXPECT_EQ(defaults.keyAbort, 1);
   EXPECT_EQ(defaults.repeat, 0);
@@ -48,7 +52,15 @@ TEST(ImportArguments, DefaultsAndEveryOption) {
                                                           "--repeat",
                                                           "1",
                                                           "--repeat-count",
-                                                          "255"});
+                                                          "255",
+                                                          "--melody",
+                                                          "c4",
+                                                          "--shortest",
+                                                          "20",
+                                                          "--start",
+                                                          "1.5",
+                                                          "--end",
+                                                          "30"});
   ASSERT_FALSE(all.error) << *all.error;
   const ImportOptions& o = all.arguments.options;
   EXPECT_EQ(all.arguments.midiPath, "in.mid");
@@ -63,6 +75,15 @@ TEST(ImportArguments, DefaultsAndEveryOption) {
   EXPECT_EQ(o.keyAbort, 0);
   EXPECT_EQ(o.repeat, 1);
   EXPECT_EQ(o.repeatCount, 255);
+  EXPECT_EQ(o.melody.channel, 4);
+  EXPECT_FALSE(o.melody.track);
+  EXPECT_EQ(o.shortestUnits, 20);
+  EXPECT_EQ(o.startSeconds, 1.5);
+  EXPECT_EQ(o.endSeconds, 30);
+  const ParsedImportArguments track = ParseImportArguments({"a.mid", "b", "--melody", "3"});
+  ASSERT_FALSE(track.error);
+  EXPECT_EQ(track.arguments.options.melody.track, 3);
+  EXPECT_FALSE(track.arguments.options.melody.channel);
 }
 
 TEST(ImportArguments, WrongArgumentsSayWhatIsWrong) {
@@ -86,7 +107,18 @@ TEST(ImportArguments, WrongArgumentsSayWhatIsWrong) {
       {{"a.mid", "b", "--tracks", "0"}, "\"0\" is no value for --tracks"},
       {{"a.mid", "b", "--transpose", "49"}, "\"49\" is no value for --transpose"},
       {{"a.mid", "b", "--transpose", "+3"}, "\"+3\" is no value for --transpose"},
-      {{"a.mid", "b", "--arpeggio", "1001"}, "\"1001\" is no value for --arpeggio"},
+      {{"a.mid", "b", "--arpeggio", "251"}, "\"251\" is no value for --arpeggio"},
+      {{"a.mid", "b", "--arpeggio", "1"},
+       "an arpeggio note of 1 units would be shorter than the shortest tone, 18 units: choose "
+       "--arpeggio 0 or 18 to 250"},
+      {{"a.mid", "b", "--shortest", "30"},
+       "an arpeggio note of 22 units would be shorter than the shortest tone, 30 units: choose "
+       "--arpeggio 0 or 30 to 250"},
+      {{"a.mid", "b", "--shortest", "4"}, "\"4\" is no value for --shortest"},
+      {{"a.mid", "b", "--melody", "c17"}, "\"c17\" is no value for --melody"},
+      {{"a.mid", "b", "--melody", "lead"}, "\"lead\" is no value for --melody"},
+      {{"a.mid", "b", "--start", "-1"}, "\"-1\" is no value for --start"},
+      {{"a.mid", "b", "--start", "5", "--end", "5"}, "--end must come after --start"},
       {{"a.mid", "b", "--arpeggio", "2x"}, "\"2x\" is no value for --arpeggio"},
       {{"a.mid", "b", "--repeat-count", "256"}, "\"256\" is no value for --repeat-count"},
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,20 +95,17 @@ TEST(MidiImport, RunningStatusWithNoteOnsOfVelocityZero) {
 }
 
 TEST(MidiImport, AChordOfThreeNotes) {
-  // C4 E4 G4 for two quarter notes (1 s), struck and released together.
+  // C4 E4 G4 for two quarter notes (1 s), struck and released together: G4
+  // is the melody for half of it, then C4 and E4 in turn.
   MidiTrack track;
   track.On(0, 1, 60).On(0, 1, 64).On(0, 1, 67);
   track.Off(2 * kTicksPerQuarter, 1, 64).Off(0, 1, 60).Off(0, 1, 67);
   const Imported imported = Import(MidiFile(0, kTicksPerQuarter, {track.End()}));
-  const auto step = static_cast<std::uint16_t>(UnitsAt(1.0));
-  const std::uint16_t arpeggioNotes = step / 3 / 23;
-  std::vector<NoteRecord> expected = {
-      {D(67), static_cast<std::uint16_t>(step - 23 * arpeggioNotes - 1), 1}};
-  for (int i = 0; i < arpeggioNotes; ++i) expected.push_back({D(i % 2 == 0 ? 64 : 60), 22, 1});
-  EXPECT_EQ(arpeggioNotes, 14);
+  std::vector<NoteRecord> expected = {{D(67), 517, 1}};
+  for (int i = 0; i < 21; ++i) expected.push_back({D(i % 2 == 0 ? 60 : 64), 22, 1});
   EXPECT_THAT(imported.records, ElementsAreArray(expected));
   ExpectLengthKept(imported);
-  EXPECT_THAT(imported.source, HasSubstr("G4 678 1 ; 0.000 s: G4 E4 C4\nE4 22 1\nC4 22 1\n"));
+  EXPECT_THAT(imported.source, HasSubstr("G4 517 1 ; 0.000 s: G4 over C4 E4\nC4 22 1\nE4 22 1\n"));
 }
 
 TEST(MidiImport, ARestAndTheSilenceAtTheEnd) {
@@ -139,14 +137,12 @@ std::vector<std::uint8_t> TwoTrackFile() {
 }
 
 TEST(MidiImport, FormatOneWithTwoTracksAndTheDrumsLeftOut) {
+  // The first track is the melody, each note held for half its length; C3
+  // follows as one tone, an octave up to last 3 cycles of an arpeggio note.
   const Imported both = Import(TwoTrackFile());
-  const auto half = static_cast<std::uint16_t>(UnitsAt(0.5));
-  const auto secondHalf = static_cast<std::uint16_t>(UnitsAt(1.0) - UnitsAt(0.5));
-  std::vector<NoteRecord> expected = {{D(76), static_cast<std::uint16_t>(half - 7 * 23 - 1), 1}};
-  for (int i = 0; i < 7; ++i) expected.push_back({D(48), 22, 1});
-  expected.push_back({D(79), static_cast<std::uint16_t>(secondHalf - 7 * 23 - 1), 1});
-  for (int i = 0; i < 7; ++i) expected.push_back({D(48), 22, 1});
-  EXPECT_THAT(both.records, ElementsAreArray(expected));
+  EXPECT_THAT(both.records,
+              ElementsAreArray(std::vector<NoteRecord>{
+                  {D(76), 249, 1}, {D(60), 250, 1}, {D(79), 249, 1}, {D(60), 249, 1}}));
   ExpectLengthKept(both);
 
   ImportOptions secondTrack;
@@ -229,7 +225,7 @@ TEST(MidiImport, TheTitleIsTheSongsNameElseTheFilesOrTheOnesGiven) {
   MidiTrack odd;
   odd.Name(0, std::string("  Caf\xE9 $5\x01 \xA4  ")).On(0, 1, 60).Off(10, 1, 60);
   const auto latin1 = TitlesOf(Import(MidiFile(0, 96, {odd.End()})));
-  EXPECT_THAT(latin1[1], HasSubstr("\xBA Caf\x82 5 ? \xBA"));
+  EXPECT_THAT(latin1[1], HasSubstr("\xBA Caf\x82 5  ? \xBA"));
 
   ImportOptions given;
   given.titles = {"Auld Lang Syne", "a \"traditional\" tune"};
@@ -237,6 +233,105 @@ TEST(MidiImport, TheTitleIsTheSongsNameElseTheFilesOrTheOnesGiven) {
   ASSERT_EQ(two.size(), 4u);
   EXPECT_THAT(two[1], HasSubstr("\xBA    Auld Lang Syne    \xBA"));
   EXPECT_THAT(two[2], HasSubstr("\xBA a \"traditional\" tune \xBA"));
+}
+
+TEST(MidiImport, TheTitleIsAKaraokeTitleAndNeverAPlaceholder) {
+  struct Case {
+    std::string name;
+    std::string karaoke;  // a text event, empty for none
+    const char* title;
+  };
+  for (const Case& c : {Case{"Song name", "@TKaraoke title", "\xBA Karaoke title \xBA"},
+                        Case{"Track 1", "", "\xBA fixture \xBA"},
+                        Case{"untitled", "@KMIDI KARAOKE FILE", "\xBA fixture \xBA"},
+                        Case{"Caf\xC3\xA9 in UTF-8", "", "\xBA Caf\x82 in UTF-8 \xBA"}}) {
+    MidiTrack track;
+    track.Name(0, c.name);
+    if (!c.karaoke.empty()) track.Meta(0, 0x01, {c.karaoke.begin(), c.karaoke.end()});
+    track.On(0, 1, 60).Off(kTicksPerQuarter, 1, 60);
+    const auto titles = TitlesOf(Import(MidiFile(0, kTicksPerQuarter, {track.End()})));
+    ASSERT_EQ(titles.size(), 3u) << c.name;
+    EXPECT_THAT(titles[1], HasSubstr(c.title)) << c.name;
+  }
+  // A later track's name is a part's: an unnamed first track leaves the
+  // title to the file's name.
+  MidiTrack conductor;
+  conductor.Tempo(0, 500000);
+  MidiTrack part;
+  part.Name(0, "Melody:").On(0, 1, 60).Off(kTicksPerQuarter, 1, 60);
+  const auto titles =
+      TitlesOf(Import(MidiFile(1, kTicksPerQuarter, {conductor.End(), part.End()})));
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_THAT(titles[1], HasSubstr("\xBA fixture \xBA"));
+}
+
+// A format 1 file: a piano track of chords above a lower track, both named.
+std::vector<std::uint8_t> PianoAndTune(const char* pianoName, const char* tuneName) {
+  MidiTrack piano;
+  piano.Name(0, pianoName);
+  MidiTrack tune;
+  tune.Name(0, tuneName);
+  for (int i = 0; i < 4; ++i) {
+    piano.On(0, 1, 76).On(0, 1, 79).Off(kTicksPerQuarter, 1, 76).Off(0, 1, 79);
+    tune.On(0, 2, 60 + 2 * i).Off(kTicksPerQuarter, 2, 60 + 2 * i);
+  }
+  return MidiFile(1, kTicksPerQuarter, {piano.End(), tune.End()});
+}
+
+TEST(MidiImport, TheMelodyIsTheTrackNamedSoOrTheOneAskedFor) {
+  struct Case {
+    const char* piano;
+    const char* tune;
+    MelodyRequest request;
+    int melodyKey;  // the first step's melody
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"Piano", "Vocal", {}, 60, "the melody: track 2, channel 2 (Vocal), named as the melody"},
+      {"Song",
+       "Song",
+       {},
+       79,
+       "the melody: track 1, channel 1, the voice most like a melody: mostly one note at a "
+       "time, high, heard through the song"},
+      {"Piano", "Vocal", {.track = 1}, 79, "the melody: track 1, channel 1 (Piano), as asked"},
+      {"Piano", "Vocal", {.channel = 2}, 60, "the melody: track 2, channel 2 (Vocal), as asked"},
+  };
+  for (const Case& c : cases) {
+    ImportOptions options;
+    options.melody = c.request;
+    const MidiSong song = ReadMidiFile(PianoAndTune(c.piano, c.tune));
+    const ImportedSong imported = ImportMidiSong(song, "x.mid", options);
+    ASSERT_EQ(imported.error, "") << c.says;
+    ASSERT_GE(imported.report.size(), 2u);
+    EXPECT_THAT(imported.report[1], HasSubstr(c.says));
+    EXPECT_THAT(imported.source, HasSubstr("; 0.000 s: " + *NoteNameOfDivisor(D(c.melodyKey))))
+        << c.says;
+  }
+  ImportOptions none;
+  none.melody.channel = 9;
+  EXPECT_EQ(ImportMidiSong(ReadMidiFile(PianoAndTune("a", "b")), "x.mid", none).error,
+            "no notes on the melody track or channel asked for");
+}
+
+TEST(MidiImport, TheReportSaysWhenNoNoteLeavesRoomForAnArpeggio) {
+  ImportOptions options;
+  options.arpeggioUnits = 250;
+  options.tempoFactor = 1.5;  // notes of 333 units: half of one holds no 250-unit note
+  const ImportedSong imported =
+      ImportMidiSong(ReadMidiFile(PianoAndTune("Piano", "Vocal")), "x.mid", options);
+  EXPECT_THAT(imported.report,
+              ::testing::Contains(
+                  "no chord is heard as an arpeggio: no note leaves room for one of 250 units"));
+}
+
+TEST(MidiImport, StartAndEndTakeAPartOfTheFile) {
+  ImportOptions options;
+  options.startSeconds = 1.25;
+  options.endSeconds = 3.0;
+  // The scale's notes from E4 (cut to begin at 1.25 s) to A4.
+  EXPECT_THAT(Import(testing::ScaleFile(), options).records,
+              ElementsAreArray(Legato({64, 65, 67, 69}, {0, 0.25, 0.75, 1.25, 1.75})));
 }
 
 TEST(MidiImport, TheInfoFieldsAreTheOptions) {
@@ -286,14 +381,22 @@ TEST(MidiImport, ASongAsFilesInTheWildAreMade) {
   // drum's sounds.
   const std::vector<int> melody = {76, 76, 77, 79, 79, 77, 76, 74, 72, 72, 74, 76, 76, 74, 74,
                                    76, 76, 77, 79, 79, 77, 76, 74, 72, 72, 74, 76, 74, 72, 72};
-  std::vector<std::uint16_t> heard;
-  for (const NoteRecord& record : ode.records) {
-    if (record.duration > 22) heard.push_back(record.divisor);
-    EXPECT_NE(record.divisor, D(42));
+  // Each step's comment names its melody key: the record it stands on plays it.
+  std::vector<std::string> heard;
+  std::istringstream lines(ode.source);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(" s: ");
+    if (at == std::string::npos) continue;
+    const std::string played = line.substr(0, line.find(' '));
+    const std::string step = line.substr(at + 4, line.find(' ', at + 4) - at - 4);
+    if (step == "chord") continue;  // the melody rests
+    EXPECT_EQ(played, step) << line;
+    heard.push_back(step);
   }
-  std::vector<std::uint16_t> expected;
-  for (const int key : melody) expected.push_back(D(key));
+  std::vector<std::string> expected;
+  for (const int key : melody) expected.push_back(*NoteNameOfDivisor(D(key)));
   EXPECT_THAT(heard, ElementsAreArray(expected));
+  for (const NoteRecord& record : ode.records) EXPECT_NE(record.divisor, D(42));
   EXPECT_THAT(ode.source, HasSubstr("║ Ode to Joy ║"));
 }
 
@@ -303,11 +406,14 @@ TEST(MidiImport, TheReportSaysWhatTheArrangementDid) {
   const ImportedSong imported =
       ImportMidiSong(ReadMidiFile(MidiFile(0, kTicksPerQuarter, {track.End()})), "low.mid", {});
   EXPECT_THAT(imported.report,
-              ElementsAreArray({"8 notes, 501 units (0.5 s), 1 step",
-                                "1 chord: the highest note, then the others as an arpeggio of "
-                                "22-unit notes",
+              ElementsAreArray({"2 notes, 501 units (0.5 s), 1 step",
+                                "the melody: track 1, channel 1 (Low), the only voice; 1 of its 1 "
+                                "notes heard at their onset",
+                                "1 chord heard as arpeggios: 1 note of 22 units",
+                                "1 arpeggio note raised by octaves to last 3 cycles of their pitch",
                                 "2 notes moved by octaves into D0 to B9"}));
-  EXPECT_THAT(imported.source, HasSubstr("; 8 notes, 501 units (0.5 s), 1 step\n"));
+  EXPECT_THAT(imported.source, HasSubstr("; 2 notes, 501 units (0.5 s), 1 step\n"));
+  EXPECT_THAT(imported.source, HasSubstr("\nA0 249 1 ; 0.000 s: A0 over F3\nF3 250 1\n"));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 namespace tuneplay::tool {
 namespace {
 
+// An arpeggio note much longer is no longer heard as part of a chord.
+constexpr int kMostArpeggioUnits = 250;
+
 std::optional<int> WholeNumber(std::string_view text, int least, int most) {
   int value = 0;
   const char* end = text.data() + text.size();
@@ -77,7 +80,22 @@ bool SetOption(const std::string& name, const std::string& value, ImportOptions&
   if (name == "--channels") return setList(options.channels, 1, 16);
   if (name == "--tracks") return setList(options.tracks, 1, 65535);
   if (name == "--transpose") return setNumber(options.transpose, -48, 48);
-  if (name == "--arpeggio") return setNumber(options.arpeggioUnits, 0, 1000);
+  if (name == "--arpeggio") return setNumber(options.arpeggioUnits, 0, kMostArpeggioUnits);
+  if (name == "--shortest") return setNumber(options.shortestUnits, 5, 100);
+  if (name == "--melody") {
+    const bool channel = value.starts_with("c");
+    const auto number = WholeNumber(channel ? value.substr(1) : value, 1, channel ? 16 : 65535);
+    if (number) (channel ? options.melody.channel : options.melody.track) = *number;
+    return number.has_value();
+  }
+  if (name == "--start" || name == "--end") {
+    const auto seconds = Factor(value, 0, 1e6);
+    if (seconds) {
+      if (name == "--start") options.startSeconds = *seconds;
+      if (name == "--end") options.endSeconds = *seconds;
+    }
+    return seconds.has_value();
+  }
   if (name == "--show-text") return setNumber(options.showText, 0, 255);
   if (name == "--key-abort") return setNumber(options.keyAbort, 0, 255);
   if (name == "--repeat") return setNumber(options.repeat, 0, 255);
@@ -93,7 +111,8 @@ bool SetOption(const std::string& name, const std::string& value, ImportOptions&
 }
 
 constexpr const char* kOptionNames[] = {"--channels", "--tracks",      "--transpose", "--tempo",
-                                        "--arpeggio", "--title",       "--show-text", "--key-abort",
+                                        "--arpeggio", "--melody",      "--shortest",  "--start",
+                                        "--end",      "--title",       "--show-text", "--key-abort",
                                         "--repeat",   "--repeat-count"};
 
 bool KnownOption(const std::string& name) {
@@ -128,6 +147,18 @@ ParsedImportArguments ParseImportArguments(const std::vector<std::string>& args)
       if (arg == "--title") *parsed.error += std::string(": ") + kEscapeAdvice;
       return parsed;
     }
+  }
+  const ImportOptions& options = parsed.arguments.options;
+  if (options.arpeggioUnits > 0 && options.arpeggioUnits < options.shortestUnits) {
+    parsed.error = Format(
+        "an arpeggio note of %d units would be shorter than the shortest tone, "
+        "%d units: choose --arpeggio 0 or %d to %d",
+        options.arpeggioUnits, options.shortestUnits, options.shortestUnits, kMostArpeggioUnits);
+    return parsed;
+  }
+  if (options.endSeconds && *options.endSeconds <= options.startSeconds) {
+    parsed.error = "--end must come after --start";
+    return parsed;
   }
   if (paths.size() != 2) {
     parsed.error = "import takes a MIDI file and a song source";

@@ -13,6 +13,7 @@ namespace tuneplay::tool {
 namespace {
 
 constexpr std::uint32_t kDefaultTempo = 500000;  // µs a quarter note: 120 beats a minute
+constexpr std::uint8_t kMetaText = 0x01;
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr std::uint8_t kMetaTempo = 0x51;
@@ -109,6 +110,7 @@ struct Track {
   std::vector<TickNote> notes;
   std::vector<TempoChange> tempos;
   std::string name;
+  std::string karaokeTitle;
   std::uint64_t endTick = 0;
 };
 
@@ -155,6 +157,9 @@ Track ReadTrack(std::span<const std::uint8_t> bytes, std::size_t begin, std::siz
         track.tempos.push_back({tick, tempo});
       } else if (type == kMetaTrackName && track.name.empty()) {
         track.name.assign(data.begin(), data.end());
+      } else if (type == kMetaText && track.karaokeTitle.empty() && length > 2 && data[0] == '@' &&
+                 data[1] == 'T') {
+        track.karaokeTitle.assign(data.begin() + 2, data.end());
       }
       continue;
     }
@@ -306,17 +311,26 @@ MidiSong Read(std::span<const std::uint8_t> bytes) {
   for (const Track& track : tracks)
     tempos.insert(tempos.end(), track.tempos.begin(), track.tempos.end());
   const TempoMap map(timing, std::move(tempos));
+  // Memory stays near one copy of the notes: the song's are made to
+  // measure, each track's freed once copied, and the sort needs no buffer.
   MidiSong song;
-  for (const Track& track : tracks) {
+  std::size_t count = 0;
+  for (const Track& track : tracks) count += track.notes.size();
+  song.notes.reserve(count);
+  for (Track& track : tracks) {
     for (const TickNote& note : track.notes) {
       song.notes.push_back(
           {map.SecondsAt(note.start), map.SecondsAt(note.end), note.key, note.channel, note.track});
     }
+    track.notes = {};
     song.length = std::max(song.length, map.SecondsAt(track.endTick));
     if (song.name.empty()) song.name = track.name;
+    if (song.karaokeTitle.empty()) song.karaokeTitle = track.karaokeTitle;
+    song.trackNames.push_back(track.name);
   }
-  std::stable_sort(song.notes.begin(), song.notes.end(), [](const MidiNote& a, const MidiNote& b) {
-    return std::tie(a.start, a.key) < std::tie(b.start, b.key);
+  std::sort(song.notes.begin(), song.notes.end(), [](const MidiNote& a, const MidiNote& b) {
+    return std::tie(a.start, a.key, a.end, a.track, a.channel) <
+           std::tie(b.start, b.key, b.end, b.track, b.channel);
   });
   return song;
 }

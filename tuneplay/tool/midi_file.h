@@ -30,9 +30,11 @@ struct MidiError {
 };
 
 struct MidiSong {
-  std::vector<MidiNote> notes;  // by start, then by key
-  std::string name;             // the sequence name: the first track name in the file
-  double length = 0;            // seconds to the last end of track
+  std::vector<MidiNote> notes;          // by start, then by key
+  std::string name;                     // the sequence name: the first track name in the file
+  std::string karaokeTitle;             // the first "@T" text of a karaoke file, without "@T"
+  std::vector<std::string> trackNames;  // by track, from the first
+  double length = 0;                    // seconds to the last end of track
   std::optional<MidiError> error;
 };
 

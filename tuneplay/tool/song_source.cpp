@@ -9,6 +9,26 @@
 #include "tool/text_format.h"
 
 namespace tuneplay::tool {
+
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  constexpr std::array<char32_t, 4> kLeast = {0, 0x80, 0x800, 0x10000};
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0 || lead > 0xF4) return std::nullopt;
+  char32_t codePoint = lead & (0x3F >> more);
+  for (int left = more; left > 0; --left) {
+    if (at == text.size()) return std::nullopt;
+    const auto next = static_cast<unsigned char>(text[at]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    ++at;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  if (codePoint < kLeast[more] || codePoint > 0x10FFFF) return std::nullopt;
+  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return std::nullopt;
+  return codePoint;
+}
+
 namespace {
 
 constexpr std::string_view kDefaultMarker = "TUNEHD*";
@@ -59,28 +79,6 @@ std::optional<std::string> Tokenize(std::string_view line, std::vector<Token>& t
     }
   }
   return std::nullopt;
-}
-
-// The next code point of UTF-8 text, moving at past it; none when invalid:
-// a stray or missing continuation byte, an overlong form (which would let
-// one text stand for another), a surrogate or a value past U+10FFFF.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-  constexpr std::array<char32_t, 4> kLeast = {0, 0x80, 0x800, 0x10000};
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0 || lead > 0xF4) return std::nullopt;
-  char32_t codePoint = lead & (0x3F >> more);
-  for (int left = more; left > 0; --left) {
-    if (at == text.size()) return std::nullopt;
-    const auto next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    ++at;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < kLeast[more] || codePoint > 0x10FFFF) return std::nullopt;
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return std::nullopt;
-  return codePoint;
 }
 
 // A token as a message quotes it: its first few dozen characters, with

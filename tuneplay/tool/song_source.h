@@ -23,6 +23,11 @@
 //   C6 66 1                 note name (C4, F#5, Bb3) or raw divisor, duration, pause
 namespace tuneplay::tool {
 
+// The next code point of UTF-8 text, moving at past it; none when invalid:
+// a stray or missing continuation byte, an overlong form (which would let
+// one text stand for another), a surrogate or a value past U+10FFFF.
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at);
+
 // The largest song source read. The largest song within the limits takes
 // about 1.3 MB of source (65,535 records, 255 title lines of \xHH escapes);
 // the rest leaves room for comments.
