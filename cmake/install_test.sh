@@ -60,8 +60,8 @@ for program in cellwave versemill tuneplay tunesmith; do
   esac
 done
 case $("$prefix/bin/versemill" --help) in
-  *"haiku.dat in the current folder"*"share/versemill/haiku.dat"*) ;;
-  *) fail "versemill --help does not say where haiku.dat is read and installed" ;;
+  *"the current folder"*"$prefix/share/versemill"*) ;;
+  *) fail "versemill --help does not name the folders it reads haiku.dat from" ;;
 esac
 "$prefix/bin/tunesmith" source "$prefix/bin/tuneplay" | grep -q '^title ' ||
   fail "the installed tuneplay has lost its song"
