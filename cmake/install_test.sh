@@ -27,6 +27,16 @@ cmp -s "$source/versemill/data/haiku.dat" "$prefix/share/versemill/haiku.dat" ||
   fail "share/versemill/haiku.dat is not the shipped word file"
 cmp -s "$source/README.md" "$prefix/share/doc/dos_natives/README.md" ||
   fail "share/doc/dos_natives/README.md is not the README"
+# Every link of an installed README to a file leads to an installed file.
+links=0
+for doc in $(find "$prefix/share/doc" -name '*.md'); do
+  for link in $(grep -o '\]([^)]*)' "$doc" | sed 's/^](//; s/)$//; s/#.*//'); do
+    case $link in *://* | '') continue ;; esac
+    links=$((links + 1))
+    [ -e "$(dirname "$doc")/$link" ] || fail "${doc#"$prefix"/} links to $link, which is not installed"
+  done
+done
+[ $links -gt 0 ] || fail "no links found in the installed READMEs"
 
 for page in man6/cellwave.6 man6/versemill.6 man6/tuneplay.6 man1/tunesmith.1; do
   file=$prefix/share/man/$page
@@ -60,8 +70,8 @@ for program in cellwave versemill tuneplay tunesmith; do
   esac
 done
 case $("$prefix/bin/versemill" --help) in
-  *"haiku.dat in the current folder"*"share/versemill/haiku.dat"*) ;;
-  *) fail "versemill --help does not say where haiku.dat is read and installed" ;;
+  *"the current folder"*"$prefix/share/versemill"*) ;;
+  *) fail "versemill --help does not name the folders it reads haiku.dat from" ;;
 esac
 "$prefix/bin/tunesmith" source "$prefix/bin/tuneplay" | grep -q '^title ' ||
   fail "the installed tuneplay has lost its song"

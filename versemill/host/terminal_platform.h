@@ -75,7 +75,7 @@ class TerminalPlatform final : public Platform {
   terminal::KeyReader reader_;
   KeyDecoder decoder_;
   std::deque<KeyPress> keys_;
-  WordFile wordFile_;
+  WordFile wordFile_{WordFileFolders(ExecutablePath())};
   bool breakTyped_ = false;   // Ctrl-C read from the terminal, not yet taken
   bool interrupted_ = false;  // a SIGINT not yet taken
   bool terminalGone_ = false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace versemill::host {
@@ -49,19 +50,45 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
   return best;
 }
 
+std::vector<std::string> WordFileFolders(std::string_view executable) {
+  const std::filesystem::path path(executable);
+  if (!path.is_absolute()) return {"."};
+  return {".", (path.parent_path().parent_path() / "share" / "versemill").string()};
+}
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> FindWordFile(const std::vector<std::string>& folders,
+                                        std::string_view name) {
+  for (const std::string& folder : folders) {
+    const std::optional<std::string> entry = FindNameIgnoringCase(folder, name);
+    if (!entry) continue;
+    const std::string path = folder + "/" + *entry;
+    // An entry that is not there (the folder could not be listed) sends the
+    // search on; any other answer, even an error, is this folder's file.
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 || errno != ENOENT) return path;
+  }
+  return std::nullopt;
+}
+
 WordFile::~WordFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 int WordFile::Open() {
   if (fd_ >= 0) return EMFILE;
-  const std::optional<std::string> name = FindNameIgnoringCase(directory_, name_);
-  if (!name) return ENOENT;
-  const std::string path = directory_ + "/" + *name;
+  const std::optional<std::string> path = FindWordFile(folders_, name_);
+  if (!path) return ENOENT;
   // O_NONBLOCK keeps a FIFO of that name from blocking the open; it is
   // refused below with the other files that are not plain files, and a plain
   // file's reads ignore it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ErrorCode(errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0) {

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace versemill::host {
 
@@ -17,12 +19,29 @@ namespace versemill::host {
 std::optional<std::string> FindNameIgnoringCase(const std::string& directory,
                                                 std::string_view wanted);
 
-// The word file "haiku.dat", looked for in a directory (the current working
-// directory in the program). Results are 0 or an errno value.
+// The folders versemill looks for its word file in, in order: the current
+// folder, then the data folder of its installation, share/versemill beside
+// the folder of the executable (`executable`: its absolute path, as
+// ExecutablePath gives it; the current folder alone when it is not one).
+std::vector<std::string> WordFileFolders(std::string_view executable);
+
+// The absolute path of the running program, from /proc/self/exe; empty when
+// the system does not tell.
+std::string ExecutablePath();
+
+// The path of the word file to open: in the first of `folders` that has an
+// entry of that name (as FindNameIgnoringCase finds it), whatever kind of
+// entry it is, so that a broken file there is reported rather than passed
+// over; nullopt when no folder has one.
+std::optional<std::string> FindWordFile(const std::vector<std::string>& folders,
+                                        std::string_view name);
+
+// The word file "haiku.dat", looked for in folders (WordFileFolders in the
+// program). Results are 0 or an errno value.
 class WordFile {
  public:
-  explicit WordFile(std::string directory = ".", std::string name = "haiku.dat")
-      : directory_(std::move(directory)), name_(std::move(name)) {}
+  explicit WordFile(std::vector<std::string> folders, std::string name = "haiku.dat")
+      : folders_(std::move(folders)), name_(std::move(name)) {}
   ~WordFile();
   WordFile(const WordFile&) = delete;
   WordFile& operator=(const WordFile&) = delete;
@@ -36,7 +55,7 @@ class WordFile {
   int Close();
 
  private:
-  std::string directory_;
+  std::vector<std::string> folders_;
   std::string name_;
   int fd_ = -1;
 };

@@ -123,7 +123,9 @@ def main():
         if os.geteuid() == 0 and shutil.which("setpriv") is None:
             print("skip an execute-only player: no setpriv to run it as another user")
         else:
-            os.chmod(out, 0o711)
+            # Execute only, for its owner too: a user can read a file of
+            # theirs only with a read bit for the owner.
+            os.chmod(out, 0o111)
             code, err, _ = run([out], as_nobody=os.geteuid() == 0)
             check(code == 1, f"an execute-only player: exit 1 (got {code})")
             check(err.count(b"\n") == 1 and b"cannot read its own program file" in err,

@@ -72,8 +72,10 @@ class Pane:
                 f.write(data)
 
     def start(self, clock=None, colorterm="truecolor", term="tmux-256color",
-              locale="C.UTF-8", stdout=None, stdin=None, job_control=False, wait=True):
-        """Starts versemill in the pane. clock: a FAKETIME setting for libfaketime;
+              locale="C.UTF-8", stdout=None, stdin=None, job_control=False, wait=True,
+              program=VERSEMILL):
+        """Starts versemill (the one of BIN_DIR, or `program`) in the pane.
+        clock: a FAKETIME setting for libfaketime;
         stdout: a file name in the working directory to redirect it to;
         stdin: a file to read standard input from instead of the pane;
         job_control: versemill runs as the foreground job of `dash -i`."""
@@ -84,7 +86,7 @@ class Pane:
         if clock:
             env.update(frozen_clock_env(clock))
         run = "env -i " + " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items()) + " " + \
-            shlex.quote(VERSEMILL)
+            shlex.quote(program)
         if stdout:
             run += " > " + shlex.quote(os.path.join(self.work, stdout))
         if stdin:

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace versemill::host {
 namespace {
@@ -57,7 +59,7 @@ TEST(HostWordFile, ExactNameIsTakenFirst) {
   dir.Write("haiku.dat", "exact\r\n");
   dir.Write("Haiku.Dat", "mixed\r\n");
   EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "haiku.dat");
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   ASSERT_EQ(file.Open(), 0);
   EXPECT_EQ(ReadAll(file), "exact\r\n");
   EXPECT_EQ(file.Close(), 0);
@@ -67,7 +69,7 @@ TEST(HostWordFile, NameIsMatchedWithoutRegardToCase) {
   TempDirectory dir;
   dir.Write("HAIKU.DAT", "upper\r\n");
   EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), "HAIKU.DAT");
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   ASSERT_EQ(file.Open(), 0);
   EXPECT_EQ(ReadAll(file), "upper\r\n");
   EXPECT_EQ(file.Close(), 0);
@@ -85,7 +87,7 @@ TEST(HostWordFile, NoFileIsNoSuchFile) {
   dir.Write("haiku.txt", "x");
   dir.Write("haiku.dat~", "x");
   EXPECT_EQ(FindNameIgnoringCase(dir.path(), "haiku.dat"), std::nullopt);
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   EXPECT_EQ(file.Open(), ENOENT);
 }
 
@@ -93,7 +95,7 @@ TEST(HostWordFile, ADirectoryOfThatNameIsRefusedAtTheOpen) {
   for (const char* name : {"haiku.dat", "HAIKU.DAT"}) {
     TempDirectory dir;
     dir.MakeDirectory(name);
-    WordFile file(dir.path());
+    WordFile file({dir.path()});
     EXPECT_EQ(file.Open(), EISDIR) << name;
   }
 }
@@ -102,19 +104,19 @@ TEST(HostWordFile, TheExactNameWinsEvenWhenItIsADirectory) {
   TempDirectory dir;
   dir.MakeDirectory("haiku.dat");
   dir.Write("HAIKU.DAT", "upper");
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   EXPECT_EQ(file.Open(), EISDIR);
 }
 
 TEST(HostWordFile, AFifoOrADeviceOfThatNameIsRefusedWithoutBlocking) {
   TempDirectory dir;
   ASSERT_EQ(mkfifo((dir.path() + "/haiku.dat").c_str(), 0600), 0);
-  WordFile fifo(dir.path());
+  WordFile fifo({dir.path()});
   EXPECT_EQ(fifo.Open(), ENODEV);
 
   TempDirectory devices;
   std::filesystem::create_symlink("/dev/zero", devices.path() + "/HAIKU.DAT");
-  WordFile endless(devices.path());
+  WordFile endless({devices.path()});
   EXPECT_EQ(endless.Open(), ENODEV);
 }
 
@@ -123,14 +125,14 @@ TEST(HostWordFile, AFileThatMayNotBeReadGivesTheOpenError) {
   TempDirectory dir;
   dir.Write("haiku.dat", "secret");
   chmod((dir.path() + "/haiku.dat").c_str(), 0);
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   EXPECT_EQ(file.Open(), EACCES);
 }
 
 TEST(HostWordFile, AnOpenThatFailsGivesItsErrno) {
   TempDirectory dir;
   dir.Write("not-a-directory", "x");
-  WordFile file(dir.path() + "/not-a-directory");
+  WordFile file({dir.path() + "/not-a-directory"});
   EXPECT_EQ(file.Open(), ENOTDIR);
 }
 
@@ -139,7 +141,7 @@ TEST(HostWordFile, ReadsInBlocksUpToTheBufferSize) {
   std::string content;
   for (int i = 0; i < 3000; ++i) content += static_cast<char>('a' + i % 26);
   dir.Write("haiku.dat", content);
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   ASSERT_EQ(file.Open(), 0);
   std::array<std::uint8_t, 1024> buffer{};
   std::size_t n = 0;
@@ -155,7 +157,7 @@ TEST(HostWordFile, AFailedReadGivesItsErrno) {
   // Reading the process's own memory at address 0 fails with EIO.
   TempDirectory dir;
   ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/haiku.dat").c_str()), 0);
-  WordFile file(dir.path());
+  WordFile file({dir.path()});
   ASSERT_EQ(file.Open(), 0);
   std::array<std::uint8_t, 1024> buffer{};
   std::size_t n = 99;
@@ -165,12 +167,59 @@ TEST(HostWordFile, AFailedReadGivesItsErrno) {
 }
 
 TEST(HostWordFile, ReadingOrClosingWithoutAnOpenFileIsAnError) {
-  WordFile file("/nonexistent-directory-of-versemill");
+  WordFile file({"/nonexistent-directory-of-versemill"});
   EXPECT_EQ(file.Open(), ENOENT);
   std::array<std::uint8_t, 16> buffer{};
   std::size_t n = 0;
   EXPECT_EQ(file.Read(buffer, n), EBADF);
   EXPECT_EQ(file.Close(), EBADF);
+}
+
+TEST(HostWordFile, TheFoldersAreTheCurrentOneThenShareBesideTheExecutables) {
+  const struct {
+    const char* executable;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"/home/ann/.local/bin/versemill", {".", "/home/ann/.local/share/versemill"}},
+      {"/usr/local/bin/versemill", {".", "/usr/local/share/versemill"}},
+      {"/versemill", {".", "/share/versemill"}},
+      {"bin/versemill", {"."}},
+      {"", {"."}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WordFileFolders(c.executable), c.folders) << c.executable;
+}
+
+TEST(HostWordFile, TheFirstFolderWithAnEntryOfThatNameWins) {
+  TempDirectory current;
+  TempDirectory installed;
+  const std::string missing = installed.path() + "/no-such-folder";
+  installed.Write("haiku.dat", "installed");
+  current.Write("HAIKU.DAT", "current");
+  TempDirectory withDirectory;
+  withDirectory.MakeDirectory("haiku.dat");
+  const struct {
+    std::vector<std::string> folders;
+    std::optional<std::string> path;
+  } cases[] = {
+      {{current.path(), installed.path()}, current.path() + "/HAIKU.DAT"},
+      {{missing, installed.path()}, installed.path() + "/haiku.dat"},
+      {{installed.path(), current.path()}, installed.path() + "/haiku.dat"},
+      {{withDirectory.path(), installed.path()}, withDirectory.path() + "/haiku.dat"},
+      {{missing}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindWordFile(c.folders, "haiku.dat"), c.path) << c.folders.front();
+  }
+}
+
+TEST(HostWordFile, OpensTheFileOfTheFirstFolderThatHasOne) {
+  TempDirectory empty;
+  TempDirectory installed;
+  installed.Write("haiku.dat", "installed words");
+  WordFile file({empty.path(), installed.path()});
+  ASSERT_EQ(file.Open(), 0);
+  EXPECT_EQ(ReadAll(file), "installed words");
 }
 
 }  // namespace
