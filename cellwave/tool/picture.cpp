@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -90,14 +89,7 @@ int Icon(int size, const char* file) {
         }
       });
   cellwave::Run(platform);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << png_image::EncodeRgb(size, size, rgb);
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "cellwave_picture: cannot write %s\n", file);
-    return 1;
-  }
-  return 0;
+  return png_image::WriteRgbFile(file, size, size, rgb, "cellwave_picture") ? 0 : 1;
 }
 
 int Hashes(int tick, int count) {

@@ -1,6 +1,8 @@
 #include "common/png_image.h"
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <string_view>
 
 namespace png_image {
@@ -86,6 +88,16 @@ std::string EncodeRgb(int width, int height, std::span<const std::uint8_t> rgb) 
   AppendChunk(file, "IDAT", StoredZlib(raw));
   AppendChunk(file, "IEND", "");
   return file;
+}
+
+bool WriteRgbFile(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
+                  const char* tool) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << EncodeRgb(width, height, rgb);
+  out.close();
+  if (out) return true;
+  std::fprintf(stderr, "%s: cannot write %s\n", tool, path.c_str());
+  return false;
 }
 
 }  // namespace png_image

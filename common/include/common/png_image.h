@@ -16,4 +16,9 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 // and blue bytes row by row (3 * width * height of them).
 std::string EncodeRgb(int width, int height, std::span<const std::uint8_t> rgb);
 
+// Writes that file; false, with one line on standard error naming `tool`
+// and the path, when it cannot.
+bool WriteRgbFile(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
+                  const char* tool);
+
 }  // namespace png_image
