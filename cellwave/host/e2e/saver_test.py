@@ -133,15 +133,16 @@ def picture_problems(shot, width, height, hashes):
 
 def shows_core_frame(display, window, width, height, hashes, timeout=5):
     """Waits until a screenshot shows a frame of the run, scaled and centred;
-    the generation it showed."""
+    the generation it showed and when that screenshot was done."""
     deadline = time.monotonic() + timeout
     while True:
         found = picture_problems(Screenshot(display, window), width, height, hashes)
+        done = time.monotonic()
         if isinstance(found[0], int):
             x, y, w, h = letterbox(width, height)
             print("%dx%d: generation %d at %s, %dx%d, black around" %
                   (width, height, found[0], (x, y), w, h))
-            return found[0]
+            return found[0], done
         if time.monotonic() > deadline:
             fail("%dx%d: %s" % (width, height, found[0]))
         time.sleep(0.1)
@@ -172,12 +173,18 @@ def check_window_id(display, x11, hashes, arguments, env, ending):
     window = x11.window(653, 411)  # wider than 4:3: bars left and right
     run_arguments = [a.replace("ID", hex(window)) for a in arguments]
     run_env = {k: v.replace("ID", str(window)) for k, v in env.items()}
+    started = time.monotonic()
     process = start(display, run_arguments, **run_env)
     try:
-        first = shows_core_frame(display, window, 653, 411, hashes)
+        first, _ = shows_core_frame(display, window, 653, 411, hashes)
         x11.resize(window, 401, 517)  # taller: bars above and below
-        later = shows_core_frame(display, window, 401, 517, hashes)
-        check(later > first, "the picture stood still (generation %d, then %d)" % (first, later))
+        later, done = shows_core_frame(display, window, 401, 517, hashes)
+        # Paced: never more than 70 generations a second since the start
+        # (one more for where in its 1/70 s a frame is caught); a busy
+        # machine may show fewer, but the picture moves on.
+        most = 70 * (done - started) + 1
+        check(first < later <= most, "generations %d, then %d, %.2f s after the start (at most "
+              "%.0f at 70 a second)" % (first, later, done - started, most))
         since = time.monotonic()
         if ending == "destroy":
             x11.destroy(window)
@@ -223,7 +230,7 @@ def check_restart_after_black(display, x11):
             black_shots += 1
             time.sleep(0.5)
         check(black_shots >= 10, "only %d screenshots in the first 10 s" % black_shots)
-        generation = shows_core_frame(display, window, 480, 360, hashes, timeout=10)
+        generation, _ = shows_core_frame(display, window, 480, 360, hashes, timeout=10)
         lit = time.monotonic() - started
         print("black in %d screenshots until 10 s; lit by %.2f s (generation %d of start value "
               "%d)" % (black_shots, lit, generation, AFTER_BLACK_TICK))
