@@ -36,7 +36,10 @@ SaverTarget WindowTarget(std::string_view text, std::string_view from) {
 SaverTarget SaverTargetOf(std::span<const char* const> arguments, const char* saverWindow) {
   if (!arguments.empty() && arguments[0] != nullptr) {
     const std::string_view first = arguments[0];
-    if (first == "--root" || first == "-root") return {SaverTarget::Kind::kRoot, 0, ""};
+    // The daemon's window stands in for the root window (xscreensaver runs
+    // its hacks with -root and that variable).
+    if ((first == "--root" || first == "-root") && saverWindow == nullptr)
+      return {SaverTarget::Kind::kRoot, 0, ""};
     if (first == "--window-id" || first == "-window-id") {
       if (arguments.size() < 2 || arguments[1] == nullptr)
         return {SaverTarget::Kind::kInvalid, 0, std::string(first) + " needs a window id"};

@@ -19,8 +19,10 @@ struct SaverTarget {
 };
 
 // From the arguments after the program's name and XSCREENSAVER_WINDOW (null
-// when unset): --window-id ID or -window-id ID, --root or -root, first; else
-// the variable. An id is decimal or hexadecimal with 0x, not 0, below 2^32.
+// when unset): --window-id ID or -window-id ID first; else the variable's
+// window (which --root or -root then means too, as the daemon's stand-in for
+// the root window); else --root or -root, the root window. An id is decimal
+// or hexadecimal with 0x, not 0, below 2^32.
 SaverTarget SaverTargetOf(std::span<const char* const> arguments, const char* saverWindow);
 
 // A screensaver must never stay black: once the picture has been black this

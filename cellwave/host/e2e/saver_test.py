@@ -291,7 +291,10 @@ def main():
             check_window_id(display, x11, hashes, ["-window-id", "ID"], {}, signal.SIGINT)
             check_window_id(display, x11, hashes, [], {"XSCREENSAVER_WINDOW": "ID"},
                             signal.SIGTERM)
-            check_window_id(display, x11, hashes, [], {"XSCREENSAVER_WINDOW": "ID"}, "destroy")
+            # As xscreensaver runs its hacks: -root, and the window in the
+            # variable standing in for the root window.
+            check_window_id(display, x11, hashes, ["-root"], {"XSCREENSAVER_WINDOW": "ID"},
+                            "destroy")
             check_refusals(display)
             check_restart_after_black(display, x11)
         finally:
