@@ -44,7 +44,11 @@ class Pane:
         if fill_lines:
             self.shell.line(f"seq 1 {fill_lines}")
         command = [program] if isinstance(program, str) else program
-        self.shell.start("env SDL_AUDIODRIVER=none-such " + shlex.join(command))
+        try:
+            self.shell.start("env SDL_AUDIODRIVER=none-such " + shlex.join(command))
+        except AssertionError:
+            self.close()  # no tmux server is left behind by a start that failed
+            raise
 
     def tmux(self, *args):
         return self.server.run(*args)
