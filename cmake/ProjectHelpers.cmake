@@ -63,3 +63,22 @@ function(add_bench target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# install_desktop_entry(<name> <entry file> COMMAND <tool> <args>... [DEPENDS
+# <files>...]): the program's desktop entry, installed into share/applications,
+# and its icon <name>.png, which the tool draws at build time (the PNG's path
+# is its last argument) and which is installed into the hicolor theme.
+function(install_desktop_entry name entry)
+  cmake_parse_arguments(ARG "" "" "COMMAND;DEPENDS" ${ARGN})
+  set(icon ${CMAKE_BINARY_DIR}/icons/${name}.png)
+  list(GET ARG_COMMAND 0 tool)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+    COMMAND ${ARG_COMMAND} ${icon}
+    DEPENDS ${tool} ${ARG_DEPENDS}
+    COMMENT "Drawing icons/${name}.png"
+    VERBATIM)
+  add_custom_target(${name}_menu_icon ALL DEPENDS ${icon})
+  install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+endfunction()

@@ -1,8 +1,9 @@
 """Measures (not a test) the whole program's CPU use in the window under
 Xvfb over ten seconds, split by thread: the main thread runs the program
 and SDL's calls into the renderer, the others are the renderer's own
-(Mesa's llvmpipe threads when OpenGL is done in software).
-Usage: BIN_DIR=build/release/bin python3 measure_window_cpu.py"""
+(Mesa's llvmpipe threads when OpenGL is done in software). With --root, the
+screensaver drawing into Xvfb's 1280 x 1024 root window instead.
+Usage: BIN_DIR=build/release/bin python3 measure_window_cpu.py [--root]"""
 
 import collections
 import os
@@ -33,11 +34,13 @@ def thread_times(pid):
 
 
 def main():
+    saver = sys.argv[1:] == ["--root"]
     with xvfb() as display:
-        process = subprocess.Popen([PROGRAM], env=environment(DISPLAY=display),
-                                   stdin=subprocess.DEVNULL)
+        process = subprocess.Popen([PROGRAM] + (["--root"] if saver else []),
+                                   env=environment(DISPLAY=display), stdin=subprocess.DEVNULL)
         try:
-            find_window(display)
+            if not saver:
+                find_window(display)
             time.sleep(2)
             before = thread_times(process.pid)
             time.sleep(SECONDS)

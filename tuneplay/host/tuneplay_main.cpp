@@ -1,25 +1,14 @@
 // tuneplay: plays the song block behind its own executable image.
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/program_info.h"
-#include "common/terminal_capabilities.h"
-#include "common/terminal_session.h"
-#include "core/delay.h"
 #include "core/elf_image.h"
-#include "core/player.h"
-#include "host/audio_start.h"
 #include "host/file_bytes.h"
-#include "host/key_input.h"
-#include "host/linux_platform.h"
-#include "host/tick_machine.h"
-#include "sound/speaker_sink.h"
+#include "host/live_play.h"
 
 namespace {
 
@@ -51,33 +40,5 @@ int main(int argc, char** argv) {
                  whyNot.c_str());
     return 1;
   }
-  const SongView song(OwnSongBlock(image));
-
-  // The device starts while the title is shown.
-  AudioStart audio;
-  const terminal::Capabilities capabilities =
-      terminal::ProbeCapabilities(isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDIN_FILENO);
-  // Keys come from standard input; when that is a terminal it is the
-  // session's. Ctrl-C and Ctrl-Z keep their signals, every other key
-  // (Ctrl-S and Ctrl-\ too) is read. A reader of standard output that goes
-  // away does not end the song: the title's write fails and the program plays
-  // on, as DOS would.
-  terminal::SessionModes modes;
-  modes.signalKeys = true;
-  modes.outputProcessing = true;
-  modes.ignoreBrokenPipe = true;
-  std::string noTerminal;
-  std::unique_ptr<terminal::Session> session;
-  if (isatty(STDIN_FILENO) == 1)
-    session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
-  if (session) session->Enter();
-  KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
-  LinuxDelayMachine machine;
-  LinuxPlatform platform(machine, audio, keys, capabilities);
-  Delay delay(machine);
-  const std::uint8_t exitCode = RunPlayer(song, platform, delay);
-  // The last tone and pause are heard in full before the program ends.
-  sound::SpeakerSink& sink = audio.Sink();
-  sink.Finish(machine.CatchUp());
-  return exitCode;
+  return PlayLive(SongView(OwnSongBlock(image)));
 }

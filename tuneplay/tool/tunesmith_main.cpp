@@ -2,10 +2,12 @@
 //   tunesmith build <song source> <player program> <song program>
 //   tunesmith source <song program> [<song source>]
 //   tunesmith wav <song source or song program> <wav file>
+//   tunesmith play <song source or song program>
 //   tunesmith import <MIDI file> <song source> [options]
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -19,6 +21,7 @@
 #include "core/player_platform.h"
 #include "core/song_block.h"
 #include "host/file_bytes.h"
+#include "host/live_play.h"
 #include "host/output_file.h"
 #include "sound/speaker_sink.h"
 #include "tool/import_command.h"
@@ -35,7 +38,8 @@ using namespace tuneplay::tool;
 constexpr const char* kUsage =
     "usage: tunesmith build <song source> <player program> <song program>\n"
     "       tunesmith source <song program> [<song source>]\n"
-    "       tunesmith wav <song source or song program> <wav file>\n";
+    "       tunesmith wav <song source or song program> <wav file>\n"
+    "       tunesmith play <song source or song program>\n";
 
 void Report(const std::string& where, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", where.c_str(), message.c_str());
@@ -199,6 +203,15 @@ int Wav(const std::string& inPath, const std::string& wavPath) {
   return 0;
 }
 
+// Plays the song at once through the live player, as the song program built
+// from it would: the same title, keys, timing, sound and exit code.
+int Play(const std::string& inPath) {
+  std::vector<std::uint8_t> block;
+  if (!LoadBlock(inPath, true, block)) return 1;
+  std::setlocale(LC_CTYPE, "");  // for the UTF-8 decision only, as tuneplay
+  return PlayLive(SongView(block));
+}
+
 int Run(const std::vector<std::string>& args, const std::string& usage) {
   const std::string command = args.empty() ? "" : args[0];
   if (command == "build" && args.size() == 4) return Build(args[1], args[2], args[3]);
@@ -206,6 +219,7 @@ int Run(const std::vector<std::string>& args, const std::string& usage) {
     return Source(args[1], args.size() == 3 ? args[2] : "");
   }
   if (command == "wav" && args.size() == 3) return Wav(args[1], args[2]);
+  if (command == "play" && args.size() == 2) return Play(args[1]);
   if (command == "import") return RunImport({args.begin() + 1, args.end()});
   std::fputs(usage.c_str(), stderr);
   return 2;

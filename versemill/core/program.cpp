@@ -43,7 +43,7 @@ void Versemill::DrawScreen() {
   console_.WriteLine(kPromptText);
   // The verse window is 51 x 16, but the block is 50 x 15: its last column and
   // row keep the start-up attribute until they scroll or are cleared.
-  console_.SetWindow(10, 5, 60, 20);
+  console_.SetWindow(kVerseWindow.left, kVerseWindow.top, kVerseWindow.right, kVerseWindow.bottom);
   for (int row = 0; row < 15; ++row) console_.WriteLine(kBlockRow);
   console_.SetBackground(kLightGrey);
   console_.SetForeground(kBlack);

@@ -23,6 +23,8 @@ namespace versemill {
 inline constexpr std::string_view kCreditText = " verses milled under Linux ";
 inline constexpr std::string_view kTitleText = " THE VERSEMILL ";
 inline constexpr std::string_view kPromptText = " Press Q to Quit, Any key to display a Haiku ";
+// The verse window, where every verse is written and scrolls up.
+inline constexpr Window kVerseWindow{10, 5, 60, 20};
 
 // All of the program's state for one run, and the steps of the run.
 class Versemill {

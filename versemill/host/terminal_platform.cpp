@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "common/full_write.h"
 #include "common/terminal_capabilities.h"
+#include "host/local_time.h"
 #include "host/own_terminal.h"
 
 namespace versemill::host {
@@ -186,17 +186,7 @@ void TerminalPlatform::DiscardKeys() {
 
 void TerminalPlatform::Bell() { WriteTerminal("\a"); }
 
-TimeOfDay TerminalPlatform::ReadTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  const time_t seconds = now.tv_sec;
-  localtime_r(&seconds, &local);
-  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour),
-                   static_cast<std::uint8_t>(local.tm_min),
-                   static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-                   static_cast<std::uint8_t>(now.tv_nsec / 10'000'000)};
-}
+TimeOfDay TerminalPlatform::ReadTimeOfDay() { return LocalTimeOfDay(); }
 
 int TerminalPlatform::OpenWordFile() {
   readSinceShown_ = 0;

@@ -34,15 +34,21 @@ check = Checklist()
 
 
 class Pane:
-    """The program as the job of `dash -i` in an 80 x 25 pane of its own
-    tmux server, optionally after lines that fill the screen."""
+    """The program (a path, or a command as a list) as the job of `dash -i`
+    in an 80 x 25 pane of its own tmux server, optionally after lines that
+    fill the screen."""
 
     def __init__(self, program, fill_lines=0):
         self.shell = JobShell(80, 25, prefix="tuneplay-e2e-")
         self.server = self.shell.server
         if fill_lines:
             self.shell.line(f"seq 1 {fill_lines}")
-        self.shell.start(f"env SDL_AUDIODRIVER=none-such {shlex.quote(program)}")
+        command = [program] if isinstance(program, str) else program
+        try:
+            self.shell.start("env SDL_AUDIODRIVER=none-such " + shlex.join(command))
+        except AssertionError:
+            self.close()  # no tmux server is left behind by a start that failed
+            raise
 
     def tmux(self, *args):
         return self.server.run(*args)
