@@ -58,7 +58,7 @@ class PrintPlatform final : public Platform {
   [[noreturn]] void Fail(const std::string& line, int code);
 
   TextScreen screen_;
-  WordFile wordFile_;
+  WordFile wordFile_{WordFileFolders(ExecutablePath())};
   int verses_;
   int outputFd_;
   int pressed_ = 0;

@@ -32,7 +32,7 @@ constexpr int kKeys = 2;
 class IconPlatform final : public Platform {
  public:
   IconPlatform(const std::string& folder, std::string out)
-      : wordFile_(folder), out_(std::move(out)) {}
+      : wordFile_({folder}), out_(std::move(out)) {}
 
   TextScreen& Screen() override { return screen_; }
   std::uint8_t StartupAttribute() override { return 0x07; }
