@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -82,7 +84,10 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& problem) {
 void TerminalHost::SetVideoMode(std::uint8_t mode) {
   if (mode == kGraphicsMode) {
     ClearFrame();
-    session_->Enter();
+    if (!session_->Enter()) {
+      std::fprintf(stderr, "cellwave: %s\n", terminal::kNoForeground);
+      std::_Exit(1);
+    }
     showing_ = true;
     cleared_ = false;
   } else if (mode == kTextMode) {
