@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "common/full_write.h"
+#include "common/terminal_recovery.h"
 
 namespace terminal {
 namespace {
@@ -51,6 +52,20 @@ struct Prepared {
   std::string_view View() const { return {bytes, length}; }
 };
 Prepared g_enterBytes;
+// Where the settings found are kept while the program holds the terminal,
+// for --reset-terminal after a SIGKILL; removed on every other way out.
+// The folder goes too when it is left empty.
+char g_recoveryPath[256] = "";
+char g_recoveryFolder[256] = "";
+volatile sig_atomic_t g_recoveryKept = 0;
+
+void ForgetRecovery() {
+  if (!g_recoveryKept) return;
+  g_recoveryKept = 0;
+  unlink(g_recoveryPath);
+  rmdir(g_recoveryFolder);
+}
+
 Prepared g_leaveBytes;  // standard part and the program's extra
 
 bool Foreground() { return tcgetpgrp(g_fd) == getpgrp(); }
@@ -107,6 +122,7 @@ bool IgnoredAtStart(int signal) {
 
 void OnEnding(int signal) {
   GiveBack();
+  ForgetRecovery();
   g_wantBack = 0;
   // SA_RESETHAND made the action the default again: once this returns, the
   // signal raised here (or the fault, happening again) ends the program.
@@ -257,6 +273,13 @@ std::unique_ptr<Session> Session::Open(int fd, const SessionModes& modes,
     g_mine = ProgramModes(found, modes);
     g_enterBytes.Set(EnterBytes(modes, capabilities));
     g_leaveBytes.Set(LeaveBytes(modes, capabilities, ""));
+    const std::string recovery = RecoveryFile(fd);
+    if (recovery.size() < sizeof g_recoveryPath) {
+      std::memcpy(g_recoveryPath, recovery.c_str(), recovery.size() + 1);
+      const std::size_t folderLength = recovery.rfind('/') + 1;  // 0 when there is none
+      std::memcpy(g_recoveryFolder, recovery.c_str(), folderLength);
+      g_recoveryFolder[folderLength] = '\0';
+    }
     for (int signal : kEndingSignals) {
       if (IgnoredAtStart(signal)) continue;
       if (signal == SIGINT && modes.interruptIsBreak)
@@ -287,6 +310,8 @@ bool Session::Enter() {
   tcgetattr(fd_, &g_saved);
   g_savedFileFlags = fcntl(fd_, F_GETFL);
   g_mine = ProgramModes(g_saved, g_modes);
+  g_recoveryKept =
+      KeepForRecovery(g_recoveryPath, g_saved, LeaveBytes(g_modes, g_capabilities, "")) ? 1 : 0;
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay.
   tcsetattr(fd_, TCSANOW, &g_mine);
   common::WriteFully(fd_, g_enterBytes.View());
@@ -299,6 +324,7 @@ void Session::Leave() {
   const SignalsHeld held;
   g_wantBack = 0;
   GiveBack();
+  ForgetRecovery();
 }
 
 bool Session::Entered() const { return g_active != 0; }
