@@ -375,5 +375,52 @@ TEST(TerminalSession, StartedInTheBackgroundAndTerminatedEndsUntouched) {
   EXPECT_FALSE(shell.InProgramModes());
 }
 
+// A job in a process group that no shell looks after (orphaned) cannot be
+// stopped: Enter() says so and the terminal is left as it was.
+TEST(TerminalSession, AnOrphanedBackgroundJobGetsFalseAndTheTerminalAlone) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const pid_t middle = fork();
+    if (middle == 0) {
+      if (fork() == 0) {
+        setpgid(0, 0);
+        // Orphaned once the middle process has gone.
+        while (getppid() == middle) usleep(1'000);
+        std::string problem;
+        auto session = Session::Open(-1, SessionModes{}, Xterm(), problem);
+        const char answer = !session ? 'n' : session->Enter() ? 't' : 'f';
+        [[maybe_unused]] const ssize_t written = write(said[1], &answer, 1);
+        _exit(0);
+      }
+      _exit(0);
+    }
+    waitpid(middle, nullptr, 0);
+    for (;;) pause();  // holds the session until the test is done
+  }
+  close(said[1]);
+  char answer = 0;
+  EXPECT_EQ(read(said[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'f');
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(SameSettings(after, before));
+  pollfd watch{master, POLLIN, 0};
+  EXPECT_EQ(poll(&watch, 1, 100), 0) << "wrote to the terminal";
+  kill(leader, SIGKILL);
+  waitpid(leader, nullptr, 0);
+  close(said[0]);
+  close(master);
+  close(slave);
+}
+
 }  // namespace
 }  // namespace terminal
