@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -81,7 +82,9 @@ class XtermShell:
             ["xterm", "-geometry", "100x30", "-e", " ".join(map(shlex.quote, shell))],
             env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        found = wait_until(lambda: self.search(), 10, 0.1)
+        # A readiness wait, not a bound: xterm maps its window slowly on a
+        # loaded machine.
+        found = wait_until(lambda: self.search(), 60, 0.1)
         if not found:
             raise AssertionError("no xterm window")
         self.window = found
@@ -128,10 +131,13 @@ def in_xterm(display, program):
         pid = wait_until(lambda: the_program(terminal.shell_pid), 10)
         if not check(pid, f"xterm, {program.name}: started"):
             return
-        wait_until(lambda: False, 1.5)  # the program takes the terminal and draws
+        tty = os.readlink(f"/proc/{terminal.shell_pid}/fd/0")
+        if not check(wait_until(lambda: settings(tty) != before[0], 10),
+                     f"xterm, {program.name}: took the terminal"):
+            return
+        time.sleep(0.5)  # and draws
         os.kill(pid, signal.SIGKILL)
         wait_until(lambda: not alive(pid), 5)
-        tty = os.readlink(f"/proc/{terminal.shell_pid}/fd/0")
         terminal.type(advice(program), end="ctrl+j")
         wait_until(lambda: settings(tty) == before[0], 5)
         after = terminal.report("after")
