@@ -52,6 +52,8 @@ struct Prepared {
   std::string_view View() const { return {bytes, length}; }
 };
 Prepared g_enterBytes;
+Prepared g_leaveBytes;  // standard part and the program's extra
+
 // Where the settings found are kept while the program holds the terminal,
 // for --reset-terminal after a SIGKILL; removed on every other way out.
 // The folder goes too when it is left empty.
@@ -65,8 +67,6 @@ void ForgetRecovery() {
   unlink(g_recoveryPath);
   rmdir(g_recoveryFolder);
 }
-
-Prepared g_leaveBytes;  // standard part and the program's extra
 
 bool Foreground() { return tcgetpgrp(g_fd) == getpgrp(); }
 
