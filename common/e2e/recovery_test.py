@@ -78,15 +78,19 @@ class XtermShell:
         shell = ["env", "-i", f"PATH={os.environ.get('PATH', '/usr/bin:/bin')}",
                  "TERM=xterm-256color", "LANG=C.UTF-8", "PS1=$ ", "ENV=/dev/null",
                  "dash", "-i"]
-        self.process = subprocess.Popen(
-            ["xterm", "-geometry", "100x30", "-e", " ".join(map(shlex.quote, shell))],
-            env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        self.log = os.path.join(workdir, "xterm.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                ["xterm", "-geometry", "100x30", "-e", " ".join(map(shlex.quote, shell))],
+                env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         # A readiness wait, not a bound: xterm maps its window slowly on a
         # loaded machine.
         found = wait_until(lambda: self.search(), 60, 0.1)
         if not found:
-            raise AssertionError("no xterm window")
+            with open(self.log, errors="replace") as log:
+                said = log.read().strip().splitlines()[-1:]
+            raise AssertionError(f"no xterm window (xterm's status {self.process.poll()}, "
+                                 f"it said {said})")
         self.window = found
         self.xdotool("mousemove", "--window", self.window, "20", "20")
         self.shell_pid = wait_until(lambda: (children(self.process.pid) or [None])[0], 5)

@@ -391,10 +391,11 @@ TEST(TerminalSession, AnOrphanedBackgroundJobGetsFalseAndTheTerminalAlone) {
     ioctl(slave, TIOCSCTTY, 0);
     const pid_t middle = fork();
     if (middle == 0) {
+      const pid_t self = getpid();
       if (fork() == 0) {
         setpgid(0, 0);
         // Orphaned once the middle process has gone.
-        while (getppid() == middle) usleep(1'000);
+        while (getppid() == self) usleep(1'000);
         std::string problem;
         auto session = Session::Open(-1, SessionModes{}, Xterm(), problem);
         const char answer = !session ? 'n' : session->Enter() ? 't' : 'f';
@@ -403,6 +404,7 @@ TEST(TerminalSession, AnOrphanedBackgroundJobGetsFalseAndTheTerminalAlone) {
       }
       _exit(0);
     }
+    close(said[1]);  // a job that ends without a word ends the test's read
     waitpid(middle, nullptr, 0);
     for (;;) pause();  // holds the session until the test is done
   }
