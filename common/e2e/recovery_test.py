@@ -9,6 +9,7 @@ with DECRQM)."""
 
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -87,6 +88,7 @@ class XtermShell:
         # loaded machine.
         found = wait_until(lambda: self.search(), 60, 0.1)
         if not found:
+            self.close()
             with open(self.log, errors="replace") as log:
                 said = log.read().strip().splitlines()[-1:]
             raise AssertionError(f"no xterm window (xterm's status {self.process.poll()}, "
@@ -124,42 +126,54 @@ class XtermShell:
 
 def in_xterm(display, program):
     workdir = tempfile.mkdtemp(prefix="recovery-xterm-")
-    terminal = XtermShell(display, workdir)
     try:
-        before = terminal.report("before")
-        if not check(before[1] is not None and "none" not in before[1].decode(),
-                     f"xterm, {program.name}: xterm answers DECRQM ({before[1]!r})"):
-            return
-        command = program.command(DISPLAY=None, COLORTERM=None)
-        terminal.type(command)
-        pid = wait_until(lambda: the_program(terminal.shell_pid), 10)
-        if not check(pid, f"xterm, {program.name}: started"):
-            return
-        tty = os.readlink(f"/proc/{terminal.shell_pid}/fd/0")
-        if not check(wait_until(lambda: settings(tty) != before[0], 10),
-                     f"xterm, {program.name}: took the terminal"):
-            return
-        time.sleep(0.5)  # and draws
-        os.kill(pid, signal.SIGKILL)
-        wait_until(lambda: not alive(pid), 5)
-        terminal.type(advice(program), end="ctrl+j")
-        wait_until(lambda: settings(tty) == before[0], 5)
-        after = terminal.report("after")
-        check(after[0] == before[0], f"xterm, {program.name}: stty -g as before the program "
-              f"({after[0]!r})")
-        check(after[1] == before[1], f"xterm, {program.name}: screen, cursor and 1036 as before "
-              f"({before[1]!r}, after {after[1]!r})")
+        terminal = XtermShell(display, workdir)
+        try:
+            follow_advice_in_xterm(terminal, program)
+        finally:
+            terminal.close()
     finally:
-        terminal.close()
-        subprocess.run(["rm", "-rf", workdir])
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def follow_advice_in_xterm(terminal, program):
+    before = terminal.report("before")
+    if not check(before[1] is not None and "none" not in before[1].decode(),
+                 f"xterm, {program.name}: xterm answers DECRQM ({before[1]!r})"):
+        return
+    command = program.command(DISPLAY=None, COLORTERM=None)
+    terminal.type(command)
+    pid = wait_until(lambda: the_program(terminal.shell_pid), 10)
+    if not check(pid, f"xterm, {program.name}: started"):
+        return
+    tty = os.readlink(f"/proc/{terminal.shell_pid}/fd/0")
+    if not check(wait_until(lambda: settings(tty) != before[0], 10),
+                 f"xterm, {program.name}: took the terminal"):
+        return
+    time.sleep(0.5)  # and draws
+    os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: not alive(pid), 5)
+    terminal.type(advice(program), end="ctrl+j")
+    wait_until(lambda: settings(tty) == before[0], 5)
+    after = terminal.report("after")
+    check(after[0] == before[0], f"xterm, {program.name}: stty -g as before the program "
+          f"({after[0]!r})")
+    check(after[1] == before[1], f"xterm, {program.name}: screen, cursor and 1036 as before "
+          f"({before[1]!r}, after {after[1]!r})")
 
 
 def main():
     for program in PROGRAMS:
-        in_tmux(program)
+        try:
+            in_tmux(program)
+        except AssertionError as error:
+            check(False, f"tmux, {program.name}: {error}")
     for program in PROGRAMS:
         with xvfb("1280x1024x24") as display:
-            in_xterm(display, program)
+            try:
+                in_xterm(display, program)
+            except AssertionError as error:
+                check(False, f"xterm, {program.name}: {error}")
     return check.exit_status()
 
 
