@@ -84,7 +84,12 @@ Avx2::Vector Avx2::Finish(const SharedSums<Avx2>& shared, const BlockRow<Avx2>& 
 
 }  // namespace
 
-void StepGenerationAvx2(CellArea& area) { step_internal::StepInBlocks<Avx2>(area); }
+void StepGenerationAvx2(CellArea& area) {
+  step_internal::StepInBlocks<Avx2>(area);
+  // The upper halves of the vector registers cleared on the way out: SSE code
+  // run after a step that leaves them dirty runs at a fraction of its speed.
+  _mm256_zeroupper();
+}
 
 }  // namespace cellwave
 

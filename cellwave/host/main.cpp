@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/program_info.h"
+#include "common/terminal_recovery.h"
 #include "core/program.h"
 #include "saver_choice.h"
 #include "saver_host.h"
@@ -17,11 +18,15 @@ int main(int argc, char** argv) {
   constexpr const char* kUsage =
       "usage: cellwave\n"
       "       cellwave --window-id ID | --root\n"
+      "       cellwave --reset-terminal\n"
       "Runs a cell automaton, one generation after another, in a window, or in\n"
       "the terminal when there is no graphical display. Any key ends it.\n"
       "As a screensaver it draws into the X window ID (decimal or 0x hex; also\n"
-      "from XSCREENSAVER_WINDOW) or the root window until SIGTERM or SIGINT.\n";
+      "from XSCREENSAVER_WINDOW) or the root window until SIGTERM or SIGINT.\n"
+      "--reset-terminal, typed after a kill -9 left the terminal broken, puts back\n"
+      "the settings and screen it had before the program.\n";
   if (const auto exitCode = program_info::Answer(argc, argv, "cellwave", kUsage)) return *exitCode;
+  if (const auto exitCode = terminal::AnswerReset(argc, argv, "cellwave")) return *exitCode;
   const cellwave::SaverTarget target =
       cellwave::SaverTargetOf({argv + 1, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
   if (target.kind == cellwave::SaverTarget::Kind::kInvalid) {

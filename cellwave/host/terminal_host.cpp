@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -82,7 +84,10 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& problem) {
 void TerminalHost::SetVideoMode(std::uint8_t mode) {
   if (mode == kGraphicsMode) {
     ClearFrame();
-    session_->Enter();
+    if (!session_->Enter()) {
+      std::fprintf(stderr, "cellwave: %s\n", terminal::kNoForeground);
+      std::_Exit(1);
+    }
     showing_ = true;
     cleared_ = false;
   } else if (mode == kTextMode) {
@@ -97,10 +102,9 @@ void TerminalHost::SetVideoMode(std::uint8_t mode) {
 bool TerminalHost::KeyWaiting() {
   // Back from a stop: the terminal showed something else meanwhile.
   if (session_->TakeContinued()) cleared_ = false;
-  if (showing_) {
-    Flush();
-    if (output_.empty() && OutputDrained()) SendFrame();
-  }
+  gate_.NewGeneration();
+  Flush();
+  SendFrameIfDue();
   const auto deadline = pacer_.Deadline();
   bool key = keys_->Waiting();
   while (!key) {
@@ -115,7 +119,10 @@ bool TerminalHost::KeyWaiting() {
       key = true;
       break;
     }
-    if (ready > 0 && (watch.revents & POLLOUT) != 0) Flush();
+    if (ready > 0 && (watch.revents & POLLOUT) != 0) {
+      Flush();
+      SendFrameIfDue();  // the terminal took the last one within this generation's time
+    }
     if (FramePacer::Clock::now() >= deadline) break;
   }
   pacer_.NextFrame();
@@ -129,6 +136,10 @@ std::uint16_t TerminalHost::TakeKey() {
     if (result == terminal::KeyReader::Result::kEnded) return 0;
     if (result == terminal::KeyReader::Result::kKey) return key.kept[0];
   }
+}
+
+void TerminalHost::SendFrameIfDue() {
+  if (showing_ && gate_.SendNow(output_.empty() && OutputDrained())) SendFrame();
 }
 
 void TerminalHost::SendFrame() {

@@ -8,6 +8,7 @@
 
 #include "common/key_reader.h"
 #include "common/terminal_session.h"
+#include "frame_gate.h"
 #include "frame_pacer.h"
 #include "host_base.h"
 #include "terminal_cells.h"
@@ -21,10 +22,11 @@ namespace cellwave {
 // (one pixel a cell, drawn as blanks on their colour, where the locale has no
 // UTF-8). It needs 256 or 24-bit colours. Where the terminal has no
 // alternate screen, the picture is cleared at the end.
-// The run goes on at 70 frames a second as in the window; a frame is sent
-// only when the terminal has taken in the one before, and then only its
-// changed cells, so a slow terminal shows fewer frames rather than falling
-// behind. Any key ends it.
+// The run goes on at 70 frames a second as in the window; a generation's
+// picture is sent once the terminal has taken in the one before (at the
+// start of the generation's 1/70 s or later within it, see FrameGate), and
+// then only its changed cells, so a slow terminal shows fewer frames, evenly
+// spread, rather than falling behind. Any key ends it.
 class TerminalHost final : public HostBase {
  public:
   // The controlling terminal, or nullptr with what failed in `problem`
@@ -48,6 +50,8 @@ class TerminalHost final : public HostBase {
   // Ends the output on a whole character and escape sequence.
   void FinishCutFrame();
   bool OutputDrained() const;
+  // The picture, when the gate says it is time.
+  void SendFrameIfDue();
 
   ColourDepth depth_;
   bool utf8_;
@@ -65,6 +69,7 @@ class TerminalHost final : public HostBase {
   std::string output_;
   std::size_t outputSent_ = 0;
   FramePacer pacer_;
+  FrameGate gate_;
 };
 
 }  // namespace cellwave

@@ -2,6 +2,10 @@
 // literal per-cell step and the fast ones.
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -266,6 +270,32 @@ TEST(AutomatonStep, StepsItsOwnCellArea) {
   EXPECT_EQ(automaton.Shown()[kGridWidth * 9 + 9], 1);
   EXPECT_EQ(automaton.Cells().Work()[kGridWidth * 10 + 10], 255);
 }
+
+#if defined(CELLWAVE_HAVE_X86_STEPS)
+// Whether the processor tells (XGETBV with ECX 1, XINUSE) which register
+// state is in use.
+bool StateInUseKnown() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(0xD, 1, &a, &b, &c, &d) != 0 && (a & 4) != 0;
+}
+
+// Whether the upper halves of the vector registers hold anything (XINUSE
+// bit 2), which makes SSE code run after it slow.
+bool UpperHalvesInUse() {
+  unsigned low = 0;
+  unsigned high = 0;
+  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+  return (low & 4) != 0;
+}
+
+TEST(AutomatonStep, TheAvx2StepLeavesTheUpperHalvesClean) {
+  if (!CpuHasAvx2() || !StateInUseKnown()) GTEST_SKIP() << "no AVX2, or no XINUSE to read";
+  CellArea area{};
+  area.Shown()[kGridWidth * 10 + 10] = 255;
+  StepGenerationAvx2(area);
+  EXPECT_FALSE(UpperHalvesInUse());
+}
+#endif
 
 }  // namespace
 }  // namespace cellwave

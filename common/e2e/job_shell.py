@@ -116,13 +116,22 @@ class JobShell(PaneRunner):
         cells = parse_capture(self.server.capture())[row][:len(PROMPT)]
         return cells if "".join(c.char for c in cells) == PROMPT else None
 
-    def finish(self, before=""):
+    def finish(self, before="", ahead=""):
         """After the program has gone: the shell writes the exit status of
         the line so far (`before` runs first, on the same line) into
-        `status` and the terminal settings into stty.after. The status, or
-        None when the shell could not take the line."""
-        self.line(before + shell_write("echo $?", self.path("status")) + "; " +
-                  shell_write("stty -g", self.path("stty.after")))
+        `status` and the terminal settings into stty.after. With `ahead`,
+        the line is typed in one write behind those keys while the program
+        still runs, and its Enter once the program has gone (an Enter read
+        in the program's modes would reach the shell as a CR). The status,
+        or None when the shell could not take the line."""
+        line = (before + shell_write("echo $?", self.path("status")) + "; " +
+                shell_write("stty -g", self.path("stty.after")))
+        if ahead:
+            self.server.type(ahead + line)
+            self.gone(5)
+            self.server.keys("Enter")
+        else:
+            self.line(line)
         if wait_for_file(self.path("stty.after"), 5) is None:
             return None
         status = (self.file("status") or b"").strip()

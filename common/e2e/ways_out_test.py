@@ -53,7 +53,23 @@ WAYS = [
     ("pane closed", ["close"], {p: None for p in PROGRAMS}, ()),
     ("resize bigger, smaller, back", ["resize 100x30", "resize 60x20", "resize 80x25", "end"],
      {CELLWAVE: 0, VERSEMILL: 0, TUNEPLAY: 97}, ()),
+    # The shell's next line typed in the same write as the end key: the
+    # program takes its one key and leaves the line to the shell.
+    ("end key and the next line in one write", ["end+line"],
+     {CELLWAVE: 0, VERSEMILL: 0, TUNEPLAY: 97}, ()),
 ]
+
+# Started with `&`: the program stops before it touches the terminal, and
+# the shell's terminal stays as it was (checked once it has stopped). Then:
+#   "space"      a key typed, which goes to the shell's line
+#   "term-cont"  SIGTERM and SIGCONT from outside, and the shell waits for it
+BACKGROUND_WAYS = [
+    ("&, kill %1", ["kill-stopped"], {p: by_signal(S.SIGTERM) for p in PROGRAMS}, ()),
+    ("&, a key, SIGTERM, SIGCONT", ["space", "term-cont"],
+     {p: by_signal(S.SIGTERM) for p in PROGRAMS}, ()),
+    ("&, fg, end key", ["fg", "end"], {CELLWAVE: 0, VERSEMILL: 0, TUNEPLAY: 97}, ()),
+]
+BACKGROUND = {way[0] for way in BACKGROUND_WAYS}
 
 
 class Case:
@@ -118,6 +134,15 @@ def run_step(case, shell, step, index):
         # the job has ended it gives its status.
         shell.gone(5)
         return "wait %1; "
+    elif step == "term-cont":
+        os.kill(shell.pid, S.SIGTERM)
+        os.kill(shell.pid, S.SIGCONT)
+        shell.gone(5)
+        return "wait %1; "
+    elif step == "space":
+        shell.server.keys("Space")
+    elif step == "end+line":
+        return step
     elif step == "close":
         shell.server.close_pane()
     elif step.startswith("resize "):
@@ -136,19 +161,27 @@ def run_step(case, shell, step, index):
 def run_case(case):
     with JobShell(80, 25, prefix="ways-out-") as shell:
         try:
-            shell.start(case.program.command())
-            if not wait_taken(case, shell, shell.file("stty.before")):
-                return case
-            time.sleep(0.3)
+            if case.name in BACKGROUND:
+                shell.start(case.program.command() + " &")
+                if not left_alone_stopped(case, shell):
+                    return case
+            else:
+                shell.start(case.program.command())
+                if not wait_taken(case, shell, shell.file("stty.before")):
+                    return case
+                time.sleep(0.3)
             before = ""
             for index, step in enumerate(case.steps):
                 before = run_step(case, shell, step, index) or before
             if case.status is None:
                 case.check(shell.gone(5), "still running after its terminal went")
                 return case
-            if not before:
-                case.check(shell.gone(5), "still running")
-            status = shell.finish(before)
+            if before == "end+line":
+                status = shell.finish(ahead=case.program.end_key)
+            else:
+                if not before:
+                    case.check(shell.gone(5), "still running")
+                status = shell.finish(before)
             if not case.check(status is not None,
                               "the shell could not run a line after the program"):
                 return case
@@ -166,6 +199,19 @@ def run_case(case):
     return case
 
 
+def left_alone_stopped(case, shell):
+    """A job started in the background has stopped without touching the
+    terminal: the settings, the screen and the cursor as before."""
+    if not case.check(shell.stopped(5), "did not stop in the background"):
+        return False
+    modes = shell.write_modes("stty.background")
+    case.check(modes == shell.file("stty.before"),
+               "terminal settings changed from the background")
+    terminal_given_back(case, shell, "in the background")
+    case.check(not case.program.on_screen(shell), "drew its screen from the background")
+    return True
+
+
 def colours_reset(case, shell):
     """The shell's prompt after the end shows in the terminal's own colours."""
     cells = wait_until(shell.prompt_cells, 3)
@@ -175,7 +221,8 @@ def colours_reset(case, shell):
 
 def main():
     """Runs the whole table, or the ways out whose names hold the arguments."""
-    ways = [way for way in WAYS if not sys.argv[1:] or any(a in way[0] for a in sys.argv[1:])]
+    ways = [way for way in WAYS + BACKGROUND_WAYS
+            if not sys.argv[1:] or any(a in way[0] for a in sys.argv[1:])]
     cases = [Case(program, way) for way in ways for program in PROGRAMS]
     began = time.monotonic()
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:

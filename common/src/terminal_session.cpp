@@ -5,12 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iterator>
 
 #include "common/full_write.h"
+#include "common/terminal_recovery.h"
 
 namespace terminal {
 namespace {
@@ -29,9 +31,12 @@ termios g_mine{};   // the program's modes
 int g_savedFileFlags = 0;
 volatile sig_atomic_t g_active = 0;    // the terminal is in the program's modes
 volatile sig_atomic_t g_wantBack = 0;  // given back for a stop: take it again when continued
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_continued = 0;
-volatile sig_atomic_t g_interrupts = 0;
+// The news for the main code: atomic, so that taking one needs no system
+// call and loses nothing to a handler running meanwhile.
+std::atomic<int> g_resized{0};
+std::atomic<int> g_continued{0};
+std::atomic<int> g_interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers need lock-free atomics");
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 
@@ -48,6 +53,20 @@ struct Prepared {
 };
 Prepared g_enterBytes;
 Prepared g_leaveBytes;  // standard part and the program's extra
+
+// Where the settings found are kept while the program holds the terminal,
+// for --reset-terminal after a SIGKILL; removed on every other way out.
+// The folder goes too when it is left empty.
+char g_recoveryPath[256] = "";
+char g_recoveryFolder[256] = "";
+volatile sig_atomic_t g_recoveryKept = 0;
+
+void ForgetRecovery() {
+  if (!g_recoveryKept) return;
+  g_recoveryKept = 0;
+  unlink(g_recoveryPath);
+  rmdir(g_recoveryFolder);
+}
 
 bool Foreground() { return tcgetpgrp(g_fd) == getpgrp(); }
 
@@ -103,6 +122,7 @@ bool IgnoredAtStart(int signal) {
 
 void OnEnding(int signal) {
   GiveBack();
+  ForgetRecovery();
   g_wantBack = 0;
   // SA_RESETHAND made the action the default again: once this returns, the
   // signal raised here (or the fault, happening again) ends the program.
@@ -144,7 +164,7 @@ void OnResize(int) {
 
 void OnInterrupt(int) {
   const int savedErrno = errno;
-  g_interrupts = g_interrupts + 1;
+  g_interrupts.fetch_add(1);
   Wake();
   errno = savedErrno;
 }
@@ -209,6 +229,21 @@ std::string LeaveBytes(const SessionModes& modes, const Capabilities& capabiliti
 SessionModes g_modes;
 Capabilities g_capabilities;
 
+// A job started in the background waits, stopped, until the shell brings it
+// to the foreground. Setting the terminal's settings as they are changes
+// nothing, but from the background (with SIGTTOU not blocked) the kernel
+// stops the job's process group for it, exactly as for any background job
+// that sets the terminal, and restarts the call once the job is continued:
+// it returns when the group owns the terminal. EIO: the group is orphaned
+// (no shell looks after it), cannot stop, and nobody would bring it forward.
+bool WaitForForeground(int fd) {
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return true;  // Enter() finds out
+  while (tcsetattr(fd, TCSANOW, &now) != 0)
+    if (errno != EINTR) return errno != EIO;
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Session> Session::Open(int fd, const SessionModes& modes,
@@ -238,6 +273,13 @@ std::unique_ptr<Session> Session::Open(int fd, const SessionModes& modes,
     g_mine = ProgramModes(found, modes);
     g_enterBytes.Set(EnterBytes(modes, capabilities));
     g_leaveBytes.Set(LeaveBytes(modes, capabilities, ""));
+    const std::string recovery = RecoveryFile(fd);
+    if (recovery.size() < sizeof g_recoveryPath) {
+      std::memcpy(g_recoveryPath, recovery.c_str(), recovery.size() + 1);
+      const std::size_t folderLength = recovery.rfind('/') + 1;  // 0 when there is none
+      std::memcpy(g_recoveryFolder, recovery.c_str(), folderLength);
+      g_recoveryFolder[folderLength] = '\0';
+    }
     for (int signal : kEndingSignals) {
       if (IgnoredAtStart(signal)) continue;
       if (signal == SIGINT && modes.interruptIsBreak)
@@ -260,24 +302,29 @@ Session::~Session() {
   if (owned_) close(fd_);
 }
 
-void Session::Enter() {
+bool Session::Enter() {
+  if (g_active) return true;
+  if (!WaitForForeground(fd_)) return false;
   const SignalsHeld held;
-  if (g_active) return;
   // Saved now, not at Open: the terminal is put back as it was when taken.
   tcgetattr(fd_, &g_saved);
   g_savedFileFlags = fcntl(fd_, F_GETFL);
   g_mine = ProgramModes(g_saved, g_modes);
+  g_recoveryKept =
+      KeepForRecovery(g_recoveryPath, g_saved, LeaveBytes(g_modes, g_capabilities, "")) ? 1 : 0;
   // TCSANOW, not TCSAFLUSH: keys typed before the start stay.
   tcsetattr(fd_, TCSANOW, &g_mine);
   common::WriteFully(fd_, g_enterBytes.View());
   if (g_modes.nonBlockingOutput) fcntl(fd_, F_SETFL, g_savedFileFlags | O_NONBLOCK);
   g_active = 1;
+  return true;
 }
 
 void Session::Leave() {
   const SignalsHeld held;
   g_wantBack = 0;
   GiveBack();
+  ForgetRecovery();
 }
 
 bool Session::Entered() const { return g_active != 0; }
@@ -298,18 +345,22 @@ namespace {
 
 void DrainWake() {
   char drain[64];
-  while (read(g_wakeRead, drain, sizeof drain) > 0) {
+  while (read(g_wakeRead, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
   }
 }
 
-bool TakeFlag(volatile sig_atomic_t& flag) {
+// Nothing to take costs no system call: the wake descriptor is emptied only
+// when there was news, and before the news is taken, so that news coming
+// meanwhile leaves its byte behind (poll() then wakes for it).
+bool TakeFlag(std::atomic<int>& flag) {
+  if (flag.load(std::memory_order_relaxed) == 0) return false;
   DrainWake();
-  if (!flag) return false;
-  flag = 0;
-  return true;
+  return flag.exchange(0) != 0;
 }
 
 }  // namespace
+
+void Session::ClearWake() { DrainWake(); }
 
 bool Session::TakeResized() { return TakeFlag(g_resized); }
 
@@ -323,11 +374,9 @@ bool Session::TakeContinued() {
 }
 
 int Session::TakeInterrupts() {
-  const SignalsHeld held;
+  if (g_interrupts.load(std::memory_order_relaxed) == 0) return 0;
   DrainWake();
-  const int count = g_interrupts;
-  g_interrupts = 0;
-  return count;
+  return g_interrupts.exchange(0);
 }
 
 void Session::SetLeaveExtra(std::string_view bytes) {

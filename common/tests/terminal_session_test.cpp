@@ -177,12 +177,13 @@ TEST(TerminalSession, InterruptAsBreakIsCountedNotEnding) {
 // program in a process group of its own (a stop needs a group that is not
 // orphaned), takes the terminal back when it stops, and on the test's word
 // continues it in the foreground (fg) or the background (bg) or sends it
-// SIGTERM. It reports the program's state after each.
+// SIGTERM. It reports the program's state after each. Started in the
+// background, the program is not given the terminal (as after `program &`).
 class JobShell {
  public:
   enum State { kRunning = 1, kStopped = 2, kEnded = 3 };
 
-  JobShell() {
+  explicit JobShell(bool background = false) : background_(background) {
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     tcgetattr(slave_, &original_);
     int commands[2];
@@ -199,7 +200,7 @@ class JobShell {
     close(reports[1]);
     commands_ = commands[1];
     reports_ = reports[0];
-    EXPECT_EQ(Report(), kRunning);
+    EXPECT_EQ(Report(), background ? kStopped : kRunning);
   }
   ~JobShell() {
     close(commands_);
@@ -246,7 +247,7 @@ class JobShell {
     const pid_t program = fork();
     if (program == 0) {
       setpgid(0, 0);
-      tcsetpgrp(slave_, getpid());
+      if (!background_) tcsetpgrp(slave_, getpid());
       signal(SIGTTOU, SIG_DFL);
       std::string problem;
       auto session = Session::Open(-1, SessionModes{}, Xterm(), problem);
@@ -257,12 +258,18 @@ class JobShell {
     }
     setpgid(program, program);
     char byte;
-    [[maybe_unused]] ssize_t got = read(ready[0], &byte, 1);
     auto report = [&](int value) {
       [[maybe_unused]] const ssize_t said = write(reports, &value, sizeof value);
     };
-    report(kRunning);
     bool stopped = false;
+    if (background_) {
+      int status = 0;
+      stopped = waitpid(program, &status, WUNTRACED) == program && WIFSTOPPED(status);
+      report(stopped ? kStopped : kEnded);
+    } else {
+      [[maybe_unused]] ssize_t got = read(ready[0], &byte, 1);
+      report(kRunning);
+    }
     while (read(commands, &byte, 1) == 1) {
       if (byte == 'f') tcsetpgrp(slave_, program);
       if (byte == 's') kill(program, SIGTSTP);
@@ -296,6 +303,7 @@ class JobShell {
     _exit(0);
   }
 
+  bool background_;
   int master_ = -1;
   int slave_ = -1;
   termios original_{};
@@ -341,6 +349,79 @@ TEST(TerminalSession, StoppedThenTerminatedEndsWhenContinued) {
   EXPECT_EQ(shell.Do('f'), JobShell::kEnded);
   EXPECT_EQ(shell.EndingSignal(), SIGTERM);
   EXPECT_FALSE(shell.InProgramModes());
+}
+
+// Started with &: the kernel stops it before it touches the terminal, bg
+// leaves it stopped, and fg starts it as if started in the foreground.
+TEST(TerminalSession, StartedInTheBackgroundWaitsStoppedForFg) {
+  JobShell shell(true);
+  EXPECT_FALSE(shell.InProgramModes()) << "took the terminal from the background";
+  EXPECT_EQ(shell.Do('b'), JobShell::kStopped) << "ran on in the background";
+  EXPECT_FALSE(shell.InProgramModes()) << "took the terminal when continued in the background";
+  EXPECT_EQ(shell.Do('f'), JobShell::kRunning);
+  EXPECT_TRUE(shell.BecomesProgramModes()) << "fg without the program's modes";
+  EXPECT_EQ(shell.Do('t'), JobShell::kEnded);
+  EXPECT_EQ(shell.EndingSignal(), SIGTERM);
+  EXPECT_FALSE(shell.InProgramModes());
+}
+
+// Killed while it waits in the background, it ends without having touched
+// the terminal.
+TEST(TerminalSession, StartedInTheBackgroundAndTerminatedEndsUntouched) {
+  JobShell shell(true);
+  EXPECT_EQ(shell.Do('t'), JobShell::kStopped);
+  EXPECT_EQ(shell.Do('b'), JobShell::kEnded);
+  EXPECT_EQ(shell.EndingSignal(), SIGTERM);
+  EXPECT_FALSE(shell.InProgramModes());
+}
+
+// A job in a process group that no shell looks after (orphaned) cannot be
+// stopped: Enter() says so and the terminal is left as it was.
+TEST(TerminalSession, AnOrphanedBackgroundJobGetsFalseAndTheTerminalAlone) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const pid_t middle = fork();
+    if (middle == 0) {
+      const pid_t self = getpid();
+      if (fork() == 0) {
+        setpgid(0, 0);
+        // Orphaned once the middle process has gone.
+        while (getppid() == self) usleep(1'000);
+        std::string problem;
+        auto session = Session::Open(-1, SessionModes{}, Xterm(), problem);
+        const char answer = !session ? 'n' : session->Enter() ? 't' : 'f';
+        [[maybe_unused]] const ssize_t written = write(said[1], &answer, 1);
+        _exit(0);
+      }
+      _exit(0);
+    }
+    close(said[1]);  // a job that ends without a word ends the test's read
+    waitpid(middle, nullptr, 0);
+    for (;;) pause();  // holds the session until the test is done
+  }
+  close(said[1]);
+  char answer = 0;
+  EXPECT_EQ(read(said[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'f');
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(SameSettings(after, before));
+  pollfd watch{master, POLLIN, 0};
+  EXPECT_EQ(poll(&watch, 1, 100), 0) << "wrote to the terminal";
+  kill(leader, SIGKILL);
+  waitpid(leader, nullptr, 0);
+  close(said[0]);
+  close(master);
+  close(slave);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -35,7 +36,10 @@ std::uint8_t PlayLive(const SongView& song) {
   std::unique_ptr<terminal::Session> session;
   if (isatty(STDIN_FILENO) == 1)
     session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
-  if (session) session->Enter();
+  if (session && !session->Enter()) {
+    std::fprintf(stderr, "tuneplay: %s\n", terminal::kNoForeground);
+    return 1;
+  }
   KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
   LinuxDelayMachine machine;
   LinuxPlatform platform(machine, audio, keys, capabilities);

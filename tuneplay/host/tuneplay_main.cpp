@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/program_info.h"
+#include "common/terminal_recovery.h"
 #include "core/elf_image.h"
 #include "host/file_bytes.h"
 #include "host/live_play.h"
@@ -26,10 +27,14 @@ int main(int argc, char** argv) {
   using namespace tuneplay;
   constexpr const char* kUsage =
       "usage: tuneplay\n"
+      "       tuneplay --reset-terminal\n"
       "Plays the song stored in the program on the sound card, as the PC speaker\n"
       "would; the song may show its title and may let a key stop it.\n"
-      "Songs are made with tunesmith.\n";
+      "Songs are made with tunesmith.\n"
+      "--reset-terminal, typed after a kill -9 left the terminal broken, puts back\n"
+      "the settings and screen it had before the program.\n";
   if (const auto exitCode = program_info::Answer(argc, argv, "tuneplay", kUsage)) return *exitCode;
+  if (const auto exitCode = terminal::AnswerReset(argc, argv, "tuneplay")) return *exitCode;
   std::setlocale(LC_CTYPE, "");  // for the UTF-8 decision only
   // An image that cannot be read (installed execute-only, mode 711) has no
   // song to play: say so rather than end silently.

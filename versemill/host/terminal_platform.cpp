@@ -69,7 +69,10 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::Start(std::string& message) 
   platform->columns_ = columns;
   platform->rows_ = rows;
   platform->PublishRestoreBytes();
-  platform->session_->Enter();
+  if (!platform->session_->Enter()) {
+    message = std::string("versemill: ") + terminal::kNoForeground;
+    return nullptr;
+  }
   return platform;
 }
 
@@ -129,27 +132,25 @@ void TerminalPlatform::HandleNotices() {
   }
 }
 
-void TerminalPlatform::CollectInput(int timeoutMs, bool all) {
+void TerminalPlatform::CollectInput(int timeoutMs) {
   HandleNotices();
   if (terminalGone_) return;
-  if (!reader_.Waiting()) {
+  if (timeoutMs != 0) {
     pollfd fds[2] = {{ttyFd_, POLLIN, 0}, {session_->WakeDescriptor(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeoutMs);
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) session_->ClearWake();
     HandleNotices();
     if (ready <= 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
   }
-  do {
-    terminal::Key key;
-    const auto result = reader_.Read(key, 0);
-    if (result == terminal::KeyReader::Result::kEnded) {
-      // The terminal went away: end as after a break.
-      terminalGone_ = true;
-      breakTyped_ = true;
-      return;
-    }
-    if (result != terminal::KeyReader::Result::kKey) return;
-    TakeKey(key);
-  } while (all && reader_.Waiting());
+  terminal::Key key;
+  const auto result = reader_.Read(key, 0);
+  if (result == terminal::KeyReader::Result::kEnded) {
+    // The terminal went away: end as after a break.
+    terminalGone_ = true;
+    breakTyped_ = true;
+    return;
+  }
+  if (result == terminal::KeyReader::Result::kKey) TakeKey(key);
 }
 
 KeyPress TerminalPlatform::WaitKey() {
@@ -160,17 +161,19 @@ KeyPress TerminalPlatform::WaitKey() {
       keys_.pop_front();
       return key;
     }
-    CollectInput(0, false);  // a key already typed: no need to show anything yet
+    CollectInput(0);  // a key already typed: no need to show anything yet
     if (BreakPending() || !keys_.empty()) continue;
     Show();
-    CollectInput(-1, false);
+    CollectInput(-1);
   }
 }
 
 bool TerminalPlatform::TakeBreak() {
-  // A Ctrl-C typed meanwhile counts at once, as the PC's interrupt did: the
-  // keys typed before it go to the keyboard queue.
-  CollectInput(0, true);
+  // Asked between any two characters of a verse: the terminal is not read
+  // here, so that what waits behind the key stays queued (for the shell too,
+  // once the program ends), and with no news this costs no system call. A
+  // Ctrl-C typed counts once it is read, as the next key; a SIGINT at once.
+  HandleNotices();
   const bool pending = BreakPending();
   breakTyped_ = false;
   interrupted_ = false;

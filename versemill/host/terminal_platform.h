@@ -52,10 +52,9 @@ class TerminalPlatform final : public Platform {
                    GlyphMode glyphMode);
 
   bool BreakPending() const;
-  // Reads keys from the terminal, waiting up to timeoutMs (-1: no limit, 0:
-  // not at all) for the first: one key, or with `all` every key waiting;
-  // also takes note of resizes and continues.
-  void CollectInput(int timeoutMs, bool all);
+  // Reads one key from the terminal, waiting up to timeoutMs (-1: no limit,
+  // 0: not at all) for it; also takes note of breaks, resizes and continues.
+  void CollectInput(int timeoutMs);
   void TakeKey(const terminal::Key& key);
   void HandleNotices();
   // Brings the terminal up to date: the screen's changes, or the notice that

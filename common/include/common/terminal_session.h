@@ -8,6 +8,10 @@
 
 namespace terminal {
 
+// Why Enter() failed, for the program's one line on standard error.
+inline constexpr const char* kNoForeground =
+    "in the background, with no shell to bring it to the foreground";
+
 // What a program asks of the terminal while it runs.
 struct SessionModes {
   // Ctrl-C interrupts and Ctrl-Z stops, as at the shell; Ctrl-\ is a key
@@ -45,6 +49,22 @@ struct SessionModes {
 // blocked. A signal ignored at the start stays ignored. The handlers only
 // write prepared bytes and call tcsetattr().
 //
+// Started in the background (`program &`), a program touches nothing of the
+// terminal before its process group owns it (tcgetpgrp() == getpgrp()):
+// Enter() first sets the terminal's settings unchanged with SIGTTOU let
+// through, so that the kernel stops the job with SIGTTOU as it stops any
+// background job that sets the terminal (a pager or an editor started with &
+// stops the same way), and the shell reports it stopped. `fg` continues it
+// in the foreground, and it starts there as if started there; `bg` leaves it
+// in the background, and it stops again. Killed while it waits, it leaves the
+// terminal as it was, having never changed it. A process group that cannot
+// stop (orphaned: no shell looks after it) gets false from Enter(), the
+// terminal untouched. With SIGTTOU ignored, the kernel lets the background
+// job take the terminal, as it would any program's.
+//
+// Taking news (TakeResized, TakeContinued, TakeInterrupts) costs no system
+// call while there is none, so that a program may ask between any two keys.
+//
 // One session per process.
 class Session {
  public:
@@ -56,20 +76,24 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  void Enter();
+  // False only for the orphaned background job (see above).
+  bool Enter();
   void Leave();
   bool Entered() const;
 
   int Descriptor() const { return fd_; }
   // A descriptor that becomes readable when a signal wants the program's
   // attention (resize, continue, break); for poll() beside Descriptor().
+  // When poll() finds it readable, ClearWake() empties it; the Take calls
+  // below then tell what it was for.
   int WakeDescriptor() const;
+  void ClearWake();
   // Writes all of it; false once the terminal takes nothing more.
   bool Write(std::string_view bytes);
   // The size in character cells; false when the terminal does not tell.
   bool Size(int& columns, int& rows) const;
 
-  // Each true once after the event; drains the wake descriptor.
+  // Each true once after the event.
   bool TakeResized();
   // After a stop: the terminal is in the program's modes again, but what it
   // shows is someone else's.
