@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
     session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
   if (session) session->Enter();
   KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
-  LinuxDelayMachine machine;
+  // Tests fix the timer's phase, which a PC leaves to chance, to compare a
+  // live run with a rendered file sample for sample.
+  LinuxDelayMachine machine(FirstTickFromText(std::getenv("TUNEPLAY_FIRST_TICK_NS")));
   LinuxPlatform platform(machine, audio, keys, capabilities);
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);

@@ -195,7 +195,10 @@ void AudioDeviceSink::Fill(float* out, int count) {
       rendered_.store(renderer_.Position(), std::memory_order_release);
       return;
     }
+    // On the sample grid, as the player's clock is: the stream then holds
+    // the very samples a file rendered from the player's time 0 would.
     startNs = now - renderer_.Position() * 1'000'000'000 / SpeakerRenderer::kSampleRate;
+    startNs = (startNs + kSampleGridNs / 2) / kSampleGridNs * kSampleGridNs;
     startNs_.store(startNs, std::memory_order_release);
   }
   PortEvent event{};

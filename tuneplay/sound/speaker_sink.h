@@ -8,6 +8,11 @@
 
 namespace tuneplay::sound {
 
+// 6 samples at 48 kHz: moments this far apart lie at the same fraction of a
+// sample. A host that keeps every shift between the player's clock and the
+// stream on this grid gives the same samples as a file rendered from 0.
+inline constexpr std::int64_t kSampleGridNs = 125'000;
+
 // One write to one of the speaker's ports (core/pc_ports.h), stamped with the time it was made, in
 // nanoseconds of a steady clock (the real one, or a test's virtual one).
 struct PortEvent {
