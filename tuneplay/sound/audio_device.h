@@ -57,7 +57,7 @@ class AudioDeviceSink : public SpeakerSink {
   static constexpr int kBufferSamples = 2048;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
-  static constexpr std::int64_t kDrainNs = 150'000'000;
+  static constexpr std::int64_t kDrainNs = SpeakerRenderer::kEndDecayNs;
   // The device has started once it has taken this many buffers; t0 is set
   // from the moment it asks for the next one.
   static constexpr int kStartBuffers = 3;

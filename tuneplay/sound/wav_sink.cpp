@@ -43,7 +43,8 @@ class WavSink : public SpeakerSink {
     if (file_ == nullptr) {
       return;
     }
-    const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs);
+    // The sound's decay after the end is written too, as a speaker plays it.
+    const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs + SpeakerRenderer::kEndDecayNs);
     while (renderer_.Position() < total) {
       RenderAndWrite(total - renderer_.Position());
     }
