@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
-#include <thread>
 
 #include "sound/speaker_sink.h"
 
@@ -10,23 +10,35 @@ namespace tuneplay {
 
 // The sound device, opened on a thread of its own from the moment this is
 // made, so that the title is shown while a sound server takes its time to
-// start a stream (a second or two for a sleeping one). The first use of the
-// sink waits for it. Without a device the sink plays silently, and one line
-// on standard error says so, written then, after the title, where it stays
-// in view.
+// start a stream (a second or two for a sleeping one). The program never
+// waits on that thread: the first use of the sink waits for the device at
+// most until kReadyWithinNs after the start, or until `stopWaiting` says a
+// key wants to act; after that the run plays silently and the thread, should
+// it ever come back, closes what it opened. A device given up on or not
+// found gives one line on standard error, written then, after the title,
+// where it stays in view.
 class AudioStart {
  public:
+  static constexpr std::int64_t kReadyWithinNs = 2'000'000'000;
+
   AudioStart();
   ~AudioStart();
   AudioStart(const AudioStart&) = delete;
   AudioStart& operator=(const AudioStart&) = delete;
 
-  sound::SpeakerSink& Sink();
+  sound::SpeakerSink& Sink(const std::function<bool()>& stopWaiting = {});
 
  private:
-  std::thread opening_;
-  std::unique_ptr<sound::SpeakerSink> sink_;
-  std::string whyNoAudio_;
+  struct Opening;
+  void PlaySilently();
+
+  std::int64_t startNs_;
+  // Standard error as it was at the start: the opening thread sends it to
+  // /dev/null while SDL's libraries talk, which may be for ever.
+  int standardError_;
+  std::shared_ptr<Opening> opening_;
+  std::unique_ptr<sound::SpeakerSink> silence_;
+  sound::SpeakerSink* sink_ = nullptr;
 };
 
 }  // namespace tuneplay

@@ -24,8 +24,10 @@ namespace tuneplay {
 // stand-ins where the locale is not UTF-8.
 class LinuxPlatform : public PlayerPlatform {
  public:
+  // keysEndSong: a key ends the song (its key-abort flag), so a key cuts
+  // short the wait for the sound device.
   LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
-                const terminal::Capabilities& terminal);
+                const terminal::Capabilities& terminal, bool keysEndSong);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -50,6 +52,7 @@ class LinuxPlatform : public PlayerPlatform {
   AudioStart& audio_;
   KeyInput& keys_;
   terminal::Capabilities terminal_;
+  bool keysEndSong_;
   bool coloursSet_ = false;  // reset at the end
   std::uint8_t systemControl_ = kSystemControlAtStart;
   ScreenText text_;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   // Tests fix the timer's phase, which a PC leaves to chance, to compare a
   // live run with a rendered file sample for sample.
   LinuxDelayMachine machine(FirstTickFromText(std::getenv("TUNEPLAY_FIRST_TICK_NS")));
-  LinuxPlatform platform(machine, audio, keys, capabilities);
+  LinuxPlatform platform(machine, audio, keys, capabilities, song.KeyAbortFlag() != 0);
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);
   // The last tone and pause are heard in full before the program ends.

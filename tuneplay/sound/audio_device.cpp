@@ -58,7 +58,7 @@ class QuietStandardError {
 
 std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
 
-std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
+std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot, std::string* driver) {
   // The terminal layer owns the signals: SDL's audio brings up its event
   // subsystem, which would otherwise put its own SIGINT and SIGTERM handlers
   // in place (while the device opens beside the title, in a race with the
@@ -71,6 +71,8 @@ std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
     whyNot = SDL_GetError();
     return nullptr;
   }
+  if (const char* current = SDL_GetCurrentAudioDriver(); current != nullptr && driver != nullptr)
+    *driver = current;
   std::unique_ptr<AudioDeviceSink> sink(new AudioDeviceSink());
   SDL_AudioSpec want{};
   want.freq = SpeakerRenderer::kSampleRate;

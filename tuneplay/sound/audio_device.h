@@ -63,11 +63,11 @@ class AudioDeviceSink : public SpeakerSink {
   static constexpr int kStartBuffers = 3;
   // The least margin counts from this long after t0.
   static constexpr std::int64_t kSettleNs = 15'000'000;
-  // How long Open waits for the device to start (PulseAudio's null sink can
-  // sleep up to 2 s before it takes a new stream's sound).
-  static constexpr std::int64_t kStartTimeoutNs = 5'000'000'000;
+  // How long Open waits for the device to start once it is open.
+  static constexpr std::int64_t kStartTimeoutNs = 2'000'000'000;
 
-  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot);
+  // driver: the SDL audio driver that was tried last (empty when none).
+  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot, std::string* driver = nullptr);
   ~AudioDeviceSink() override;
 
   void Write(const PortEvent& event) override;
