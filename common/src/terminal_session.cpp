@@ -32,6 +32,8 @@ volatile sig_atomic_t g_wantBack = 0;  // given back for a stop: take it again w
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_interrupts = 0;
+void (*volatile g_beforeStop)() = nullptr;
+void (*volatile g_afterContinue)() = nullptr;
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 
@@ -111,6 +113,7 @@ void OnEnding(int signal) {
 
 void OnStop(int signal) {
   const int savedErrno = errno;
+  if (g_beforeStop != nullptr) g_beforeStop();
   if (g_active) g_wantBack = 1;
   GiveBack();
   ::signal(signal, SIG_DFL);
@@ -122,6 +125,7 @@ void OnStop(int signal) {
   sigprocmask(SIG_BLOCK, &only, nullptr);
   Install(signal, OnStop, SA_RESTART);
   TakeAgainIfWanted();
+  if (g_afterContinue != nullptr) g_afterContinue();
   g_continued = 1;
   Wake();
   errno = savedErrno;
@@ -130,6 +134,7 @@ void OnStop(int signal) {
 void OnContinue(int) {
   const int savedErrno = errno;
   TakeAgainIfWanted();  // continued in the background first, now in front
+  if (g_afterContinue != nullptr) g_afterContinue();
   g_continued = 1;
   Wake();
   errno = savedErrno;
@@ -328,6 +333,12 @@ int Session::TakeInterrupts() {
   const int count = g_interrupts;
   g_interrupts = 0;
   return count;
+}
+
+void Session::SetStopHooks(void (*beforeStop)(), void (*afterContinue)()) {
+  const SignalsHeld held;
+  g_beforeStop = beforeStop;
+  g_afterContinue = afterContinue;
 }
 
 void Session::SetLeaveExtra(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -31,6 +32,9 @@ bool SocketThere(const std::string& address) {
   struct stat info {};
   return stat(address.c_str() + kUnix.size(), &info) == 0;
 }
+
+// The device in use, for the stop handler.
+std::atomic<sound::AudioDeviceSink*> g_playing{nullptr};
 
 }  // namespace
 
@@ -67,9 +71,18 @@ AudioStart::AudioStart()
 }
 
 AudioStart::~AudioStart() {
+  g_playing.store(nullptr);
   if (standardError_ >= 0) close(standardError_);
   const std::lock_guard lock(opening_->mutex);
   opening_->abandoned = true;
+}
+
+void AudioStart::HoldForStop() {
+  if (sound::AudioDeviceSink* device = g_playing.load()) device->Hold();
+}
+
+void AudioStart::ReleaseAfterStop() {
+  if (sound::AudioDeviceSink* device = g_playing.load()) device->Release();
 }
 
 void AudioStart::PlaySilently() {
@@ -77,8 +90,25 @@ void AudioStart::PlaySilently() {
   sink_ = silence_.get();
 }
 
+void AudioStart::SayWhyNoSound() {
+  if (standardError_ >= 0)
+    dprintf(standardError_, "tuneplay: no audio device (%s); playing silently\n",
+            WhyNoSound(opening_->attempt).c_str());
+}
+
 sound::SpeakerSink& AudioStart::Sink(const std::function<bool()>& stopWaiting) {
-  if (sink_ != nullptr) return *sink_;
+  if (sink_ != nullptr) {
+    if (cutShort_) {
+      // The wait was cut short by a key: a device that has failed since is
+      // still named, once.
+      const std::lock_guard lock(opening_->mutex);
+      if (opening_->finished && !opening_->device) {
+        cutShort_ = false;
+        SayWhyNoSound();
+      }
+    }
+    return *sink_;
+  }
   std::unique_lock lock(opening_->mutex);
   const auto deadline =
       std::chrono::steady_clock::time_point(std::chrono::nanoseconds(startNs_ + kReadyWithinNs));
@@ -89,7 +119,7 @@ sound::SpeakerSink& AudioStart::Sink(const std::function<bool()>& stopWaiting) {
     if (opening_->finished) break;
     if (keyActs) {
       // The key is to act at once; the song it ends needs no sound.
-      opening_->abandoned = true;
+      cutShort_ = true;
       PlaySilently();
       return *sink_;
     }
@@ -102,11 +132,10 @@ sound::SpeakerSink& AudioStart::Sink(const std::function<bool()>& stopWaiting) {
   }
   if (opening_->device) {
     sink_ = opening_->device.get();
+    g_playing.store(opening_->device.get());
     return *sink_;
   }
-  if (standardError_ >= 0)
-    dprintf(standardError_, "tuneplay: no audio device (%s); playing silently\n",
-            WhyNoSound(opening_->attempt).c_str());
+  SayWhyNoSound();
   PlaySilently();
   return *sink_;
 }

@@ -28,9 +28,16 @@ class AudioStart {
 
   sound::SpeakerSink& Sink(const std::function<bool()>& stopWaiting = {});
 
+  // For the terminal session's stop handler: the sound fades out before the
+  // program stops, and back in where it was once it is continued. Nothing
+  // happens without a device.
+  static void HoldForStop();
+  static void ReleaseAfterStop();
+
  private:
   struct Opening;
   void PlaySilently();
+  void SayWhyNoSound();
 
   std::int64_t startNs_;
   // Standard error as it was at the start: the opening thread sends it to
@@ -39,6 +46,7 @@ class AudioStart {
   std::shared_ptr<Opening> opening_;
   std::unique_ptr<sound::SpeakerSink> silence_;
   sound::SpeakerSink* sink_ = nullptr;
+  bool cutShort_ = false;  // silent because a key cut the wait short
 };
 
 }  // namespace tuneplay

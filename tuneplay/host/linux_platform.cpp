@@ -30,7 +30,12 @@ void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
   // it is left out rather than cut from the first tone. A key that is to
   // end the song ends the wait, so that it acts at once.
   sound::SpeakerSink& sink = audio_.Sink([this] { return keysEndSong_ && keys_.KeyWaiting(); });
-  sink.Write({machine_.CatchUp(), port, value});
+  const std::int64_t now = machine_.CatchUp();
+  if (machine_.LeftOutNs() != leftOutNs_) {
+    sink.LeftOut(machine_.LeftOutNs() - leftOutNs_);
+    leftOutNs_ = machine_.LeftOutNs();
+  }
+  sink.Write({now, port, value});
 }
 
 std::uint8_t LinuxPlatform::InPort(std::uint16_t port) {

@@ -53,7 +53,8 @@ class LinuxPlatform : public PlayerPlatform {
   KeyInput& keys_;
   terminal::Capabilities terminal_;
   bool keysEndSong_;
-  bool coloursSet_ = false;  // reset at the end
+  std::int64_t leftOutNs_ = 0;  // the machine's, as the sink has been told
+  bool coloursSet_ = false;     // reset at the end
   std::uint8_t systemControl_ = kSystemControlAtStart;
   ScreenText text_;
   int screenFd_ = -2;  // not looked for yet

@@ -75,11 +75,14 @@ std::int64_t LinuxDelayMachine::CatchUp() {
         // Checked again after the sleep: a stop during it shows as lateness.
         SleepUntil(dueNs);
         break;
-      case Pace::kLeaveOut:
+      case Pace::kLeaveOut: {
         // On the grid, a little short of the whole: left a fraction of a
         // sample behind, the machine is on time.
-        originNs_ += -aheadNs / sound::kSampleGridNs * sound::kSampleGridNs;
+        const std::int64_t leftOut = -aheadNs / sound::kSampleGridNs * sound::kSampleGridNs;
+        originNs_ += leftOut;
+        leftOutNs_ += leftOut;
         return originNs_ + clockNs_;
+      }
       case Pace::kOnTime:
         return dueNs;
     }

@@ -69,6 +69,8 @@ class LinuxDelayMachine : public DelayMachine {
   std::int64_t CatchUp();
   // The machine's clock: the passes run since it was made, in ns.
   std::int64_t ClockNs() const { return clockNs_; }
+  // All the time left out so far.
+  std::int64_t LeftOutNs() const { return leftOutNs_; }
   const BiosTickHandler& Bios() const { return bios_; }
 
  private:
@@ -77,6 +79,7 @@ class LinuxDelayMachine : public DelayMachine {
   // The steady clock's moment of machine time 0, moved on by the time left out.
   std::int64_t originNs_;
   std::int64_t clockNs_ = 0;
+  std::int64_t leftOutNs_ = 0;
   TickVector vector_;
   TimerTicks ticks_;
   BiosTickHandler bios_;

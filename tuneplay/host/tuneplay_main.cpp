@@ -71,7 +71,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<terminal::Session> session;
   if (isatty(STDIN_FILENO) == 1)
     session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
-  if (session) session->Enter();
+  if (session) {
+    // A stop (Ctrl-Z) fades the sound out, and a continue resumes the song
+    // where it was.
+    terminal::Session::SetStopHooks(&AudioStart::HoldForStop, &AudioStart::ReleaseAfterStop);
+    session->Enter();
+  }
   KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
   // Tests fix the timer's phase, which a PC leaves to chance, to compare a
   // live run with a rendered file sample for sample.

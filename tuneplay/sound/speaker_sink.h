@@ -27,6 +27,10 @@ class SpeakerSink {
  public:
   virtual ~SpeakerSink() = default;
   virtual void Write(const PortEvent& event) = 0;
+  // The player's clock left this much time out (it was stopped, or fell far
+  // behind) before the next write; a sink that plays in real time keeps the
+  // song's sound whole across it.
+  virtual void LeftOut(std::int64_t) {}
   // Called once, at the end: returns when everything up to endNs has been
   // played (a device) or written (a file).
   virtual void Finish(std::int64_t endNs) = 0;
