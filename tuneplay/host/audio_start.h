@@ -8,6 +8,15 @@
 
 namespace tuneplay {
 
+// Where the player's port writes go: the sound device once it is ready, or
+// silence. The first call may wait for the device; stopWaiting, asked while
+// it waits, says whether a key wants to act at once.
+class SinkSource {
+ public:
+  virtual ~SinkSource() = default;
+  virtual sound::SpeakerSink& Sink(const std::function<bool()>& stopWaiting) = 0;
+};
+
 // The sound device, opened on a thread of its own from the moment this is
 // made, so that the title is shown while a sound server takes its time to
 // start a stream (a second or two for a sleeping one). The program never
@@ -17,16 +26,16 @@ namespace tuneplay {
 // it ever come back, closes what it opened. A device given up on or not
 // found gives one line on standard error, written then, after the title,
 // where it stays in view.
-class AudioStart {
+class AudioStart : public SinkSource {
  public:
   static constexpr std::int64_t kReadyWithinNs = 2'000'000'000;
 
   AudioStart();
-  ~AudioStart();
+  ~AudioStart() override;
   AudioStart(const AudioStart&) = delete;
   AudioStart& operator=(const AudioStart&) = delete;
 
-  sound::SpeakerSink& Sink(const std::function<bool()>& stopWaiting = {});
+  sound::SpeakerSink& Sink(const std::function<bool()>& stopWaiting) override;
 
   // For the terminal session's stop handler: the sound fades out before the
   // program stops, and back in where it was once it is continued. Nothing

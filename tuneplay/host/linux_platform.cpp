@@ -10,7 +10,7 @@
 
 namespace tuneplay {
 
-LinuxPlatform::LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
+LinuxPlatform::LinuxPlatform(LinuxDelayMachine& machine, SinkSource& audio, KeyInput& keys,
                              const terminal::Capabilities& terminal, bool keysEndSong)
     : machine_(machine),
       audio_(audio),

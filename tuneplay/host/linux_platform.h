@@ -26,7 +26,7 @@ class LinuxPlatform : public PlayerPlatform {
  public:
   // keysEndSong: a key ends the song (its key-abort flag), so a key cuts
   // short the wait for the sound device.
-  LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
+  LinuxPlatform(LinuxDelayMachine& machine, SinkSource& audio, KeyInput& keys,
                 const terminal::Capabilities& terminal, bool keysEndSong);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
@@ -49,7 +49,7 @@ class LinuxPlatform : public PlayerPlatform {
   static void WriteAll(int fd, std::string_view text);
 
   LinuxDelayMachine& machine_;
-  AudioStart& audio_;
+  SinkSource& audio_;
   KeyInput& keys_;
   terminal::Capabilities terminal_;
   bool keysEndSong_;

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);
   // The last tone and pause are heard in full before the program ends.
-  sound::SpeakerSink& sink = audio.Sink();
+  sound::SpeakerSink& sink = audio.Sink({});
   sink.Finish(machine.CatchUp());
   return exitCode;
 }
