@@ -1,6 +1,8 @@
 #include "host/audio_start.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,14 @@ AudioStart::AudioStart()
       PulseServerAddress(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR"));
   opening_->attempt.serverFound = SocketThere(opening_->attempt.server);
   std::thread([opening = opening_] {
+    // Signals go to the player's thread: the stop handler waits for the
+    // sound callback, which must not be the thread it runs on. SDL's threads
+    // take this mask from here.
+    sigset_t asynchronous;
+    sigfillset(&asynchronous);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+      sigdelset(&asynchronous, fault);
+    pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
     std::string why;
     std::string driver;
     auto device = sound::AudioDeviceSink::Open(why, &driver);
