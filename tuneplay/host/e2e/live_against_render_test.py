@@ -22,9 +22,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "common", "e2e"))
 import pulse_capture  # noqa: E402
 import recorded_sound  # noqa: E402
 import server_standins  # noqa: E402
+from checklist import Checklist  # noqa: E402
 
 # The first tick one whole tick period after the start: where the render
 # puts it.
@@ -49,7 +52,7 @@ def main():
         return 1
     bin_dir = os.environ.get("BIN_DIR", "")
     program = os.path.join(bin_dir, "tuneplay")
-    failures = []
+    check = Checklist()
     work = tempfile.mkdtemp(prefix="tp_live_render_")
     wav = os.path.join(work, "song.wav")
     raw = os.path.join(work, "song.raw")
@@ -63,50 +66,40 @@ def main():
             run = subprocess.run([program], env=env, stdin=devnull, capture_output=True,
                                  timeout=60)
         server.stop_recording()
-    if run.returncode != 0 or run.stderr.strip():
-        failures.append("tuneplay: exit code %d, said %r" % (run.returncode, run.stderr))
+    check(run.returncode == 0 and not run.stderr.strip(),
+          "tuneplay: exit code %d, said %r" % (run.returncode, run.stderr))
     render = recorded_sound.read_wav(wav)
     live = recorded_sound.read_raw(raw)
     start_render = recorded_sound.first_loud(render)
     start_live = recorded_sound.first_loud(live)
-    if start_live is None:
-        failures.append("nothing was recorded")
-    else:
+    if check(start_live is not None, "the song was recorded"):
         lag = best_lag(live, render, start_live - start_render)
         diffs = [live[n + lag] - render[n] if 0 <= n + lag < len(live) else -render[n]
                  for n in range(len(render))]
         worst = max(abs(d) for d in diffs)
         residual_db = 10 * math.log10(max(1e-30, sum(d * d for d in diffs)) /
                                       sum(v * v for v in render))
-        print("aligned at %d samples: largest difference %d LSB, residual %.1f dB"
-              % (lag, worst, residual_db))
-        if worst > 2:
-            failures.append("a sample differs by %d LSB from the render" % worst)
-        if not residual_db < -80:
-            failures.append("residual %.1f dB, not below -80 dB" % residual_db)
+        print("aligned at %d samples" % lag)
+        check(worst <= 2, "every sample within 2 LSB of the render's (at most %d)" % worst)
+        check(residual_db < -80, "the residual below -80 dB (%.1f dB)" % residual_db)
 
         # Each tone's onset, measured in each sound on its own.
         render_onsets, said = recorded_sound.onsets(
             args.analyze, ["--wav", wav, "--song", program, "--ends-at-song-end"])
         live_onsets, said_live = recorded_sound.onsets(
             args.analyze, ["--raw", raw, "--song", program, "--calibration-ms", "50", "115"])
-        if len(render_onsets) != 478 or len(live_onsets) != 478:
-            failures.append("tones measured: %d rendered, %d live, not 478 each"
-                            % (len(render_onsets), len(live_onsets)))
+        if not check(len(render_onsets) == 478 and len(live_onsets) == 478,
+                     "478 tones measured in each (%d rendered, %d live)"
+                     % (len(render_onsets), len(live_onsets))):
             print(said + said_live)
         else:
-            apart = [abs(a - lag - b) for a, b in zip(live_onsets, render_onsets)]
-            print("onsets: the largest difference %.4f samples" % max(apart))
-            if max(apart) >= 1:
-                failures.append("an onset lies %.3f samples from the render's" % max(apart))
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
+            apart = max(abs(a - lag - b) for a, b in zip(live_onsets, render_onsets))
+            check(apart < 1, "every onset within a sample of the render's (at most %.4f)" % apart)
+    if check.failures:
         print("sounds kept in", work)
     else:
         shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
-    return 0 if not failures else 1
+    return check.exit_status()
 
 
 if __name__ == "__main__":
