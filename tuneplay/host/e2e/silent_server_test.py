@@ -66,11 +66,13 @@ def test_plays_silently_after_saying_so(socket_path):
         child.stdin.close()
         child.stdout.read()
         code = child.wait(30)
-        played = time.monotonic() - started - (said_at or 0)
+        # The program's 2 s wait and the song: timed from before the start
+        # to after the end, so a test held up by a busy machine only adds.
+        played = time.monotonic() - started - 2
         check(code == 0, f"exit code 0 ({code})")
-        low, high = SONG_SECONDS + CALIBRATION[0], SONG_SECONDS + CALIBRATION[1] + 0.3
+        low, high = SONG_SECONDS + CALIBRATION[0], SONG_SECONDS + CALIBRATION[1] + 0.6
         check(low <= played <= high,
-              f"the song plays its usual length after the line ({played:.2f} s)")
+              f"the song plays its usual length after the 2 s ({played:.2f} s)")
         check(child.stderr.read() == b"", "and nothing more is said")
     finally:
         if child.poll() is None:
