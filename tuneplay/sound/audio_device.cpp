@@ -166,9 +166,14 @@ void AudioDeviceSink::Finish(std::int64_t endNs) {
   if (!open_) {
     return;
   }
-  const std::int64_t target = SpeakerRenderer::SamplesBefore(
-      endNs - heldNs_.load(std::memory_order_relaxed) - startNs_.load(std::memory_order_relaxed) +
-      kLatencyNs + kDrainNs);
+  // The callback renders a buffer or two ahead of what the device plays:
+  // two buffers more, so that the decay has been played, not only rendered,
+  // when the device is closed.
+  const std::int64_t target =
+      SpeakerRenderer::SamplesBefore(endNs - heldNs_.load(std::memory_order_relaxed) -
+                                     startNs_.load(std::memory_order_relaxed) + kLatencyNs +
+                                     kDrainNs) +
+      2 * static_cast<std::int64_t>(bufferSamples_);
   // Wait for the callback to get there; should it stop coming (a device that
   // died), give up after a second without progress.
   finishTarget_ = target;
