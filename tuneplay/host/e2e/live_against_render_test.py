@@ -3,18 +3,13 @@
 sink this test starts, recorded with parec) with the timer's phase fixed as
 `tunesmith wav` fixes it, against the WAV the song tool renders of it: the
 same sound. What a busy machine may do to it is told apart by its shape and
-named, never counted as a difference: the player held up for more than 50 ms
-leaves that time out (a tone held longer, everything after it moved by at
-least 2400 samples), and a server that ran dry plays exact zeros (everything
-after moved by their length); each stretch between such events is compared
-on its own, and more than three of them make the run fail as too disturbed
-to judge. The program reaches the server through a stand-in that passes
-each connection on only after 0.4 s, as a sleeping server wakes: the wait
-for the device is left out of the song, not cut from its first tone (nor
-added to it). After aligning the two by a whole number of samples, every one
-of the 478 tones starts within a sample of the render's, the samples agree
-within 2 LSB (the server's and the tool's 16-bit rounding), and what is left
-of the difference lies below -80 dB of the sound.
+named, never counted as a difference: the player held up for more than
+50 ms leaves that time out (a tone held longer, everything after it moved by
+at least 2400 samples), and each stretch between such leave-outs is compared
+on its own; more than three of them make the run fail as too disturbed to
+judge. A server that ran dry (runs of exact zeros in the recording: sound
+lost on the server's side) leaves nothing to compare: that recording is
+set aside and the song played again, three times at most.
 
   live_against_render_test.py --analyze <tp_sound_analyze>
 """
@@ -74,26 +69,21 @@ def dropouts(samples):
     return found
 
 
-def stretches(live, live_onsets, render_onsets, lag):
-    """Splits the song where the live onsets move against the render's: the
-    first tone of each stretch, its shift, and what moved it; or the tone
-    and shift of a move that neither the player nor the server explains."""
-    gaps = dropouts(live)
-    starts = [(0, 0.0, "")]
+def stretches(live_onsets, render_onsets, lag):
+    """Splits the song where the player left time out: the first tone of
+    each stretch and its shift; and the tone and shift of a move that no
+    leave-out explains, if any."""
+    starts = [(0, 0.0)]
     for i in range(1, len(render_onsets)):
         shift = live_onsets[i] - lag - render_onsets[i]
         step = shift - starts[-1][1]
         if abs(step) < 1:
             continue
-        dry = sum(n for at, n in gaps if live_onsets[i - 1] < at < live_onsets[i])
         # The first tone holds the calibration: it is the render's whatever
         # the machine did.
-        if i > 1 and dry and abs(step - dry) <= 48:
-            starts.append((i, shift, "the server ran dry for %d samples" % dry))
-        elif i > 1 and step >= LEFT_OUT_SAMPLES:
-            starts.append((i, shift, "the player left %.1f ms out" % (step / 48)))
-        else:
+        if i == 1 or step < LEFT_OUT_SAMPLES:
             return starts, (i, step)
+        starts.append((i, shift))
     return starts, None
 
 
@@ -122,18 +112,26 @@ def main():
     slow = os.path.join(work, "slow-server")
     with pulse_capture.PulseServer() as server, \
             server_standins.SlowServer(slow, server.socket, 0.4):
-        recording = time.monotonic()
-        server.record(raw)
-        env = dict(server.env, TUNEPLAY_FIRST_TICK_NS=FIRST_TICK_NS, PULSE_SERVER="unix:" + slow)
-        with open(os.devnull) as devnull:
-            run = subprocess.run([program], env=env, stdin=devnull, capture_output=True,
-                                 timeout=60)
-        wait_for_recording(raw, time.monotonic() - recording - 0.6)
-        server.stop_recording()
+        for attempt in range(3):
+            recording = time.monotonic()
+            server.record(raw)
+            env = dict(server.env, TUNEPLAY_FIRST_TICK_NS=FIRST_TICK_NS,
+                       PULSE_SERVER="unix:" + slow)
+            with open(os.devnull) as devnull:
+                run = subprocess.run([program], env=env, stdin=devnull, capture_output=True,
+                                     timeout=60)
+            wait_for_recording(raw, time.monotonic() - recording - 0.6)
+            server.stop_recording()
+            live = recorded_sound.read_raw(raw)
+            dry = dropouts(live)
+            if not dry:
+                break
+            print("the server ran dry (%s): played again" % ", ".join(
+                "%d samples at %.3f s" % (length, start / 48000) for start, length in dry))
+    check(not dry, "a recording without the server running dry")
     check(run.returncode == 0 and not run.stderr.strip(),
           "tuneplay: exit code %d, said %r" % (run.returncode, run.stderr))
     render = recorded_sound.read_wav(wav)
-    live = recorded_sound.read_raw(raw)
     start_render = recorded_sound.first_loud(render)
     start_live = recorded_sound.first_loud(live)
     if check(start_live is not None, "the song was recorded"):
@@ -153,16 +151,16 @@ def main():
                      % (len(render_onsets), len(live_onsets))):
             print(said + said_live)
         else:
-            starts, moved = stretches(live, live_onsets, render_onsets, lag)
-            for first, shift, why in starts[1:]:
-                print("from tone %d on, %+.1f samples: %s" % (first, shift, why))
+            starts, moved = stretches(live_onsets, render_onsets, lag)
+            for first, shift in starts[1:]:
+                print("from tone %d on, moved %+.1f samples: the player left time out"
+                      % (first, shift))
             check(moved is None, "every onset within a sample of the render's%s" % (
                 "" if moved is None else ": tone %d moved %+.3f samples" % moved))
-            check(len(starts) <= 4, "at most three stretches held up by the machine (%d)"
-                  % (len(starts) - 1))
+            check(len(starts) <= 4, "at most three leave-outs (%d)" % (len(starts) - 1))
             worst, error, energy = 0, 0, 0
-            ends = [first for first, _, _ in starts[1:]] + [len(render_onsets)]
-            for (first, shift, _), end in zip(starts, ends):
+            ends = [first for first, _ in starts[1:]] + [len(render_onsets)]
+            for (first, shift), end in zip(starts, ends):
                 begin = 0 if first == 0 else int(render_onsets[first]) + SETTLE_SAMPLES
                 # A stretch ends before the tone that was held longer.
                 stop = len(render) if end == len(render_onsets) else int(render_onsets[end - 1])
