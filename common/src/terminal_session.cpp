@@ -37,6 +37,8 @@ std::atomic<int> g_resized{0};
 std::atomic<int> g_continued{0};
 std::atomic<int> g_interrupts{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers need lock-free atomics");
+void (*volatile g_beforeStop)() = nullptr;
+void (*volatile g_afterContinue)() = nullptr;
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 
@@ -131,6 +133,7 @@ void OnEnding(int signal) {
 
 void OnStop(int signal) {
   const int savedErrno = errno;
+  if (g_beforeStop != nullptr) g_beforeStop();
   if (g_active) g_wantBack = 1;
   GiveBack();
   ::signal(signal, SIG_DFL);
@@ -142,6 +145,7 @@ void OnStop(int signal) {
   sigprocmask(SIG_BLOCK, &only, nullptr);
   Install(signal, OnStop, SA_RESTART);
   TakeAgainIfWanted();
+  if (g_afterContinue != nullptr) g_afterContinue();
   g_continued = 1;
   Wake();
   errno = savedErrno;
@@ -150,6 +154,7 @@ void OnStop(int signal) {
 void OnContinue(int) {
   const int savedErrno = errno;
   TakeAgainIfWanted();  // continued in the background first, now in front
+  if (g_afterContinue != nullptr) g_afterContinue();
   g_continued = 1;
   Wake();
   errno = savedErrno;
@@ -377,6 +382,12 @@ int Session::TakeInterrupts() {
   if (g_interrupts.load(std::memory_order_relaxed) == 0) return 0;
   DrainWake();
   return g_interrupts.exchange(0);
+}
+
+void Session::SetStopHooks(void (*beforeStop)(), void (*afterContinue)()) {
+  const SignalsHeld held;
+  g_beforeStop = beforeStop;
+  g_afterContinue = afterContinue;
 }
 
 void Session::SetLeaveExtra(std::string_view bytes) {

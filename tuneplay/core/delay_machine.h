@@ -6,6 +6,11 @@
 
 namespace tuneplay {
 
+// How long one pass of the delay's counting loop takes on the delay's
+// machine: the live player's and the virtual PC's alike, so that a song
+// rendered to a file keeps the very moments the live player gives it.
+inline constexpr std::int64_t kLoopPassNs = 50;
+
 // The machine the delay runs on: the user timer-tick vector, the processor's
 // interrupt flag and the passes of the busy loop. Ticks arrive by themselves
 // and enter the code the vector points at, never while interrupts are

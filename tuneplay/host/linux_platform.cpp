@@ -10,12 +10,13 @@
 
 namespace tuneplay {
 
-LinuxPlatform::LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
-                             const terminal::Capabilities& terminal)
+LinuxPlatform::LinuxPlatform(LinuxDelayMachine& machine, SinkSource& audio, KeyInput& keys,
+                             const terminal::Capabilities& terminal, bool keysEndSong)
     : machine_(machine),
       audio_(audio),
       keys_(keys),
       terminal_(terminal),
+      keysEndSong_(keysEndSong),
       text_(terminal.utf8, terminal.controlSequences) {}
 
 LinuxPlatform::~LinuxPlatform() {
@@ -26,9 +27,15 @@ LinuxPlatform::~LinuxPlatform() {
 void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
   if (port == kSystemControlPort) systemControl_ = value;
   // The device is ready before the machine catches up, so that the wait for
-  // it is left out rather than cut from the first tone.
-  sound::SpeakerSink& sink = audio_.Sink();
-  sink.Write({machine_.CatchUp(), port, value});
+  // it is left out rather than cut from the first tone. A key that is to
+  // end the song ends the wait, so that it acts at once.
+  sound::SpeakerSink& sink = audio_.Sink([this] { return keysEndSong_ && keys_.KeyWaiting(); });
+  const std::int64_t now = machine_.CatchUp();
+  if (machine_.LeftOutNs() != leftOutNs_) {
+    sink.LeftOut(machine_.LeftOutNs() - leftOutNs_);
+    leftOutNs_ = machine_.LeftOutNs();
+  }
+  sink.Write({now, port, value});
 }
 
 std::uint8_t LinuxPlatform::InPort(std::uint16_t port) {

@@ -24,8 +24,10 @@ namespace tuneplay {
 // stand-ins where the locale is not UTF-8.
 class LinuxPlatform : public PlayerPlatform {
  public:
-  LinuxPlatform(LinuxDelayMachine& machine, AudioStart& audio, KeyInput& keys,
-                const terminal::Capabilities& terminal);
+  // keysEndSong: a key ends the song (its key-abort flag), so a key cuts
+  // short the wait for the sound device.
+  LinuxPlatform(LinuxDelayMachine& machine, SinkSource& audio, KeyInput& keys,
+                const terminal::Capabilities& terminal, bool keysEndSong);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -47,10 +49,12 @@ class LinuxPlatform : public PlayerPlatform {
   static void WriteAll(int fd, std::string_view text);
 
   LinuxDelayMachine& machine_;
-  AudioStart& audio_;
+  SinkSource& audio_;
   KeyInput& keys_;
   terminal::Capabilities terminal_;
-  bool coloursSet_ = false;  // reset at the end
+  bool keysEndSong_;
+  std::int64_t leftOutNs_ = 0;  // the machine's, as the sink has been told
+  bool coloursSet_ = false;     // reset at the end
   std::uint8_t systemControl_ = kSystemControlAtStart;
   ScreenText text_;
   int screenFd_ = -2;  // not looked for yet

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,17 +37,24 @@ std::uint8_t PlayLive(const SongView& song) {
   std::unique_ptr<terminal::Session> session;
   if (isatty(STDIN_FILENO) == 1)
     session = terminal::Session::Open(STDIN_FILENO, modes, capabilities, noTerminal);
-  if (session && !session->Enter()) {
-    std::fprintf(stderr, "tuneplay: %s\n", terminal::kNoForeground);
-    return 1;
+  if (session) {
+    // A stop (Ctrl-Z) fades the sound out, and a continue resumes the song
+    // where it was.
+    terminal::Session::SetStopHooks(&AudioStart::HoldForStop, &AudioStart::ReleaseAfterStop);
+    if (!session->Enter()) {
+      std::fprintf(stderr, "tuneplay: %s\n", terminal::kNoForeground);
+      return 1;
+    }
   }
   KeyInput keys(STDIN_FILENO, session != nullptr, capabilities.utf8);
-  LinuxDelayMachine machine;
-  LinuxPlatform platform(machine, audio, keys, capabilities);
+  // Tests fix the timer's phase, which a PC leaves to chance, to compare a
+  // live run with a rendered file sample for sample.
+  LinuxDelayMachine machine(FirstTickFromText(std::getenv("TUNEPLAY_FIRST_TICK_NS")));
+  LinuxPlatform platform(machine, audio, keys, capabilities, song.KeyAbortFlag() != 0);
   Delay delay(machine);
   const std::uint8_t exitCode = RunPlayer(song, platform, delay);
   // The last tone and pause are heard in full before the program ends.
-  sound::SpeakerSink& sink = audio.Sink();
+  sound::SpeakerSink& sink = audio.Sink({});
   sink.Finish(machine.CatchUp());
   return exitCode;
 }

@@ -3,8 +3,11 @@
 #include <time.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 
 #include "host/steady_clock.h"
+#include "sound/speaker_sink.h"
 
 namespace tuneplay {
 namespace {
@@ -31,8 +34,19 @@ Pace PaceFor(std::int64_t aheadNs) {
   return Pace::kOnTime;
 }
 
-LinuxDelayMachine::LinuxDelayMachine()
-    : originNs_(SteadyNowNs()), ticks_(vector_, FirstTickAfter(originNs_)) {
+std::optional<std::int64_t> FirstTickFromText(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  const char* end = text + std::strlen(text);
+  std::int64_t ns = 0;
+  const auto [at, error] = std::from_chars(text, end, ns);
+  if (error != std::errc() || at != end || at == text) return std::nullopt;
+  if (ns < 1 || ns > TickMomentNs(1)) return std::nullopt;
+  return ns;
+}
+
+LinuxDelayMachine::LinuxDelayMachine(std::optional<std::int64_t> firstTickNs)
+    : originNs_(SteadyNowNs() / sound::kSampleGridNs * sound::kSampleGridNs),
+      ticks_(vector_, firstTickNs.value_or(FirstTickAfter(originNs_))) {
   vector_.Place(BiosTickHandler::kAddress, bios_);
   vector_.Write(VectorWord::kOffset, BiosTickHandler::kAddress.offset);
   vector_.Write(VectorWord::kSegment, BiosTickHandler::kAddress.segment);
@@ -61,9 +75,14 @@ std::int64_t LinuxDelayMachine::CatchUp() {
         // Checked again after the sleep: a stop during it shows as lateness.
         SleepUntil(dueNs);
         break;
-      case Pace::kLeaveOut:
-        originNs_ -= aheadNs;
+      case Pace::kLeaveOut: {
+        // On the grid, a little short of the whole: left a fraction of a
+        // sample behind, the machine is on time.
+        const std::int64_t leftOut = -aheadNs / sound::kSampleGridNs * sound::kSampleGridNs;
+        originNs_ += leftOut;
+        leftOutNs_ += leftOut;
         return originNs_ + clockNs_;
+      }
       case Pace::kOnTime:
         return dueNs;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/delay_machine.h"
 #include "core/tick_vector.h"
@@ -16,11 +17,17 @@ enum class Pace {
 };
 Pace PaceFor(std::int64_t aheadNs);
 
+// The first tick's moment asked for by a test (TUNEPLAY_FIRST_TICK_NS: ns
+// after the start, 1 to one tick period), or nothing for text that is not
+// such a number or is absent.
+std::optional<std::int64_t> FirstTickFromText(const char* text);
+
 // The delay's machine on Linux. It keeps a clock of its own, which every loop
 // pass moves on by kPassNs and nothing else moves, so the passes cost no
 // processor time. The timer ticks every 54.925 ms on that clock, in the phase
 // the steady clock (CLOCK_MONOTONIC) is in when the machine is made, as a PC's
-// tick runs on from before a program starts; a tick is taken at the end of
+// tick runs on from before a program starts, or at a moment given for tests
+// (firstTickNs after the start); a tick is taken at the end of
 // the pass its moment falls in and enters the code the user-tick vector
 // points at, which at first is the BIOS's bare return.
 //
@@ -36,13 +43,15 @@ Pace PaceFor(std::int64_t aheadNs);
 // behind by a little does not wait until it has caught up, so no tone is
 // shortened or stretched by it; one that stood still for longer than
 // kLongestCatchUpNs (stopped, or waiting for the sound device to start)
-// leaves that time out.
+// leaves that time out. The steady clock's moment of machine time 0 stays on
+// the sample grid (kSampleGridNs), so that a sound device that keeps its
+// stream on it too plays the very samples of a file rendered from time 0.
 class LinuxDelayMachine : public DelayMachine {
  public:
-  static constexpr std::int64_t kPassNs = 50;
+  static constexpr std::int64_t kPassNs = kLoopPassNs;
   static constexpr std::int64_t kLongestCatchUpNs = 50'000'000;
 
-  LinuxDelayMachine();
+  explicit LinuxDelayMachine(std::optional<std::int64_t> firstTickNs = std::nullopt);
 
   std::uint16_t ReadVectorWord(VectorWord word) override { return vector_.Read(word); }
   void WriteVectorWord(VectorWord word, std::uint16_t value) override {
@@ -60,6 +69,8 @@ class LinuxDelayMachine : public DelayMachine {
   std::int64_t CatchUp();
   // The machine's clock: the passes run since it was made, in ns.
   std::int64_t ClockNs() const { return clockNs_; }
+  // All the time left out so far.
+  std::int64_t LeftOutNs() const { return leftOutNs_; }
   const BiosTickHandler& Bios() const { return bios_; }
 
  private:
@@ -68,6 +79,7 @@ class LinuxDelayMachine : public DelayMachine {
   // The steady clock's moment of machine time 0, moved on by the time left out.
   std::int64_t originNs_;
   std::int64_t clockNs_ = 0;
+  std::int64_t leftOutNs_ = 0;
   TickVector vector_;
   TimerTicks ticks_;
   BiosTickHandler bios_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tuneplay::sound {
@@ -58,7 +59,7 @@ class QuietStandardError {
 
 std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
 
-std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
+std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot, std::string* driver) {
   // The terminal layer owns the signals: SDL's audio brings up its event
   // subsystem, which would otherwise put its own SIGINT and SIGTERM handlers
   // in place (while the device opens beside the title, in a race with the
@@ -71,6 +72,8 @@ std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot) {
     whyNot = SDL_GetError();
     return nullptr;
   }
+  if (const char* current = SDL_GetCurrentAudioDriver(); current != nullptr && driver != nullptr)
+    *driver = current;
   std::unique_ptr<AudioDeviceSink> sink(new AudioDeviceSink());
   SDL_AudioSpec want{};
   want.freq = SpeakerRenderer::kSampleRate;
@@ -115,13 +118,38 @@ void AudioDeviceSink::Close() {
     return;
   }
   open_ = false;
+  closed_.store(true, std::memory_order_release);
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioDeviceSink::LeftOut(std::int64_t ns) {
+  if (holds_.load(std::memory_order_acquire) != holdsAtLastWrite_)
+    heldNs_.fetch_add(ns, std::memory_order_relaxed);
+}
+
+void AudioDeviceSink::Hold() {
+  if (closed_.load(std::memory_order_acquire) || startNs_.load(std::memory_order_acquire) == 0)
+    return;
+  holds_.fetch_add(1, std::memory_order_acq_rel);
+  const std::int64_t asked = callbacks_.load(std::memory_order_acquire);
+  holding_.store(true, std::memory_order_release);
+  // The callback after the one that fades out has begun: the fade is with
+  // the device.
+  const std::int64_t until = NowNs() + kHoldWaitNs;
+  while (callbacks_.load(std::memory_order_acquire) < asked + 2 && NowNs() < until &&
+         !closed_.load(std::memory_order_acquire)) {
+    Sleep(1'000'000);
+  }
+}
+
+void AudioDeviceSink::Release() { holding_.store(false, std::memory_order_release); }
+
 void AudioDeviceSink::Write(const PortEvent& event) {
+  holdsAtLastWrite_ = holds_.load(std::memory_order_acquire);
   PortEvent placed = event;
-  placed.timeNs = event.timeNs - startNs_.load(std::memory_order_relaxed) + kLatencyNs;
+  placed.timeNs = event.timeNs - heldNs_.load(std::memory_order_relaxed) -
+                  startNs_.load(std::memory_order_relaxed) + kLatencyNs;
   // The queue holds minutes of a tune's writes; it fills only when the
   // callback has stopped. Then wait a little, and give up on the write
   // rather than hang the player.
@@ -138,8 +166,14 @@ void AudioDeviceSink::Finish(std::int64_t endNs) {
   if (!open_) {
     return;
   }
-  const std::int64_t target = SpeakerRenderer::SamplesBefore(
-      endNs - startNs_.load(std::memory_order_relaxed) + kLatencyNs + kDrainNs);
+  // The callback renders a buffer or two ahead of what the device plays:
+  // two buffers more, so that the decay has been played, not only rendered,
+  // when the device is closed.
+  const std::int64_t target =
+      SpeakerRenderer::SamplesBefore(endNs - heldNs_.load(std::memory_order_relaxed) -
+                                     startNs_.load(std::memory_order_relaxed) + kLatencyNs +
+                                     kDrainNs) +
+      2 * static_cast<std::int64_t>(bufferSamples_);
   // Wait for the callback to get there; should it stop coming (a device that
   // died), give up after a second without progress.
   finishTarget_ = target;
@@ -152,7 +186,7 @@ void AudioDeviceSink::Finish(std::int64_t endNs) {
       break;
     }
     const std::int64_t now = NowNs();
-    if (rendered != last) {
+    if (rendered != last || holding_.load(std::memory_order_acquire)) {
       last = rendered;
       lastProgressNs = now;
     } else if (now - lastProgressNs > 1'000'000'000) {
@@ -195,7 +229,10 @@ void AudioDeviceSink::Fill(float* out, int count) {
       rendered_.store(renderer_.Position(), std::memory_order_release);
       return;
     }
+    // On the sample grid, as the player's clock is: the stream then holds
+    // the very samples a file rendered from the player's time 0 would.
     startNs = now - renderer_.Position() * 1'000'000'000 / SpeakerRenderer::kSampleRate;
+    startNs = (startNs + kSampleGridNs / 2) / kSampleGridNs * kSampleGridNs;
     startNs_.store(startNs, std::memory_order_release);
   }
   PortEvent event{};
@@ -204,17 +241,39 @@ void AudioDeviceSink::Fill(float* out, int count) {
   }
   // The last stream moment whose writes this block needs, on the host clock.
   const std::int64_t horizon = renderer_.Position() + count + SpeakerRenderer::kHalfWidth;
-  const std::int64_t horizonNs =
-      startNs - kLatencyNs + horizon * 1'000'000'000 / SpeakerRenderer::kSampleRate;
+  const std::int64_t horizonNs = startNs + heldNs_.load(std::memory_order_relaxed) - kLatencyNs +
+                                 horizon * 1'000'000'000 / SpeakerRenderer::kSampleRate;
   const std::int64_t margin = now - horizonNs;
-  if (now >= startNs + kSettleNs && margin < minMarginNs_.load(std::memory_order_relaxed)) {
+  if (now >= startNs + kSettleNs && !holding_.load(std::memory_order_relaxed) &&
+      margin < minMarginNs_.load(std::memory_order_relaxed)) {
     minMarginNs_.store(margin, std::memory_order_relaxed);
   }
-  renderer_.Render(out, static_cast<std::size_t>(count));
+  RenderHeldOrNot(out, count);
   lateEvents_.store(renderer_.LateEvents(), std::memory_order_relaxed);
   callbacks_.fetch_add(1, std::memory_order_relaxed);
   rendered_.store(renderer_.Position(), std::memory_order_release);
   callbackCpuNs_.fetch_add(ClockNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart, std::memory_order_relaxed);
+}
+
+void AudioDeviceSink::RenderHeldOrNot(float* out, int count) {
+  constexpr float kStep = 1.0f / kRampSamples;
+  if (!holding_.load(std::memory_order_acquire)) {
+    renderer_.Render(out, static_cast<std::size_t>(count));
+    for (int i = 0; i < count && gain_ < 1.0f; ++i) {
+      gain_ = std::min(1.0f, gain_ + kStep);
+      out[i] *= gain_;
+    }
+    return;
+  }
+  // Fading out: as much of the song as the fade takes, then silence that
+  // uses none of it.
+  const int fading = std::min(count, static_cast<int>(std::ceil(gain_ / kStep)));
+  renderer_.Render(out, static_cast<std::size_t>(fading));
+  for (int i = 0; i < fading; ++i) {
+    gain_ = std::max(0.0f, gain_ - kStep);
+    out[i] *= gain_;
+  }
+  std::fill(out + fading, out + count, 0.0f);
 }
 
 std::unique_ptr<SpeakerSink> OpenAudioDevice(std::string& whyNot) {

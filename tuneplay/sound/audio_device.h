@@ -57,20 +57,35 @@ class AudioDeviceSink : public SpeakerSink {
   static constexpr int kBufferSamples = 2048;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
-  static constexpr std::int64_t kDrainNs = 150'000'000;
+  static constexpr std::int64_t kDrainNs = SpeakerRenderer::kEndDecayNs;
   // The device has started once it has taken this many buffers; t0 is set
   // from the moment it asks for the next one.
   static constexpr int kStartBuffers = 3;
   // The least margin counts from this long after t0.
   static constexpr std::int64_t kSettleNs = 15'000'000;
-  // How long Open waits for the device to start (PulseAudio's null sink can
-  // sleep up to 2 s before it takes a new stream's sound).
-  static constexpr std::int64_t kStartTimeoutNs = 5'000'000'000;
+  // How long Open waits for the device to start once it is open.
+  static constexpr std::int64_t kStartTimeoutNs = 2'000'000'000;
+  // 5 ms: no click, and short beside a stop.
+  static constexpr int kRampSamples = 240;
+  static constexpr std::int64_t kHoldWaitNs = 250'000'000;
 
-  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot);
+  // driver: the SDL audio driver that was tried last (empty when none).
+  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot, std::string* driver = nullptr);
   ~AudioDeviceSink() override;
 
   void Write(const PortEvent& event) override;
+  // Time left out after a Hold is the time held: the song goes on where it
+  // was held. Other time left out (a player far behind) holds the sound
+  // that was sounding, as a PC would.
+  void LeftOut(std::int64_t ns) override;
+
+  // For a stop of the program: the sound fades out over kRampSamples and
+  // then holds still, without using up the song; returns once the fade has
+  // gone to the device (at most kHoldWaitNs), so that the program can stop.
+  // Release fades the sound back in where it was held. Both are safe in a
+  // signal handler.
+  void Hold();
+  void Release();
   // Waits until the callback has rendered everything up to endNs, and then
   // kDrainNs of silence, so that the device has played endNs out; then
   // closes the device.
@@ -85,6 +100,8 @@ class AudioDeviceSink : public SpeakerSink {
   AudioDeviceSink() = default;
   static void Callback(void* self, std::uint8_t* stream, int length);
   void Fill(float* out, int count);
+  // The next count samples of the song, or the fade and silence of a hold.
+  void RenderHeldOrNot(float* out, int count);
   void Close();
 
   std::uint32_t device_ = 0;
@@ -99,6 +116,15 @@ class AudioDeviceSink : public SpeakerSink {
   std::atomic<std::uint64_t> droppedEvents_{0};
   std::atomic<std::int64_t> minMarginNs_{INT64_MAX};
   std::atomic<std::int64_t> callbackCpuNs_{0};
+  // Hold and Release: asked for by the program, carried out by the callback.
+  std::atomic<bool> holding_{false};
+  std::atomic<std::uint64_t> holds_{0};
+  std::atomic<bool> closed_{false};
+  float gain_ = 1.0f;  // the callback's
+  // The player thread's: holds seen at its last write, and the time left out
+  // while held, which moves its writes back onto the song's timeline.
+  std::uint64_t holdsAtLastWrite_ = 0;
+  std::atomic<std::int64_t> heldNs_{0};
   int bufferSamples_ = 0;
   std::int64_t finishTarget_ = 0;
   bool finishReached_ = false;

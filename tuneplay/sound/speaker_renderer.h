@@ -34,6 +34,9 @@ class SpeakerRenderer {
   static constexpr int kHalfWidth = 24;
   static constexpr double kSwing = 0.5;
   static constexpr double kDcCutoffHz = 10.0;
+  // How long the sound takes after its end to decay below one LSB of 16
+  // bits: the sinks play or write this much after the end.
+  static constexpr std::int64_t kEndDecayNs = 150'000'000;
   // Samples per PIT clock count.
   static constexpr double kSamplesPerCount = kSampleRate / kPitClockHz;
 

@@ -8,6 +8,11 @@
 
 namespace tuneplay::sound {
 
+// 6 samples at 48 kHz: moments this far apart lie at the same fraction of a
+// sample. A host that keeps every shift between the player's clock and the
+// stream on this grid gives the same samples as a file rendered from 0.
+inline constexpr std::int64_t kSampleGridNs = 125'000;
+
 // One write to one of the speaker's ports (core/pc_ports.h), stamped with the time it was made, in
 // nanoseconds of a steady clock (the real one, or a test's virtual one).
 struct PortEvent {
@@ -22,6 +27,10 @@ class SpeakerSink {
  public:
   virtual ~SpeakerSink() = default;
   virtual void Write(const PortEvent& event) = 0;
+  // The player's clock left this much time out (it was stopped, or fell far
+  // behind) before the next write; a sink that plays in real time keeps the
+  // song's sound whole across it.
+  virtual void LeftOut(std::int64_t) {}
   // Called once, at the end: returns when everything up to endNs has been
   // played (a device) or written (a file).
   virtual void Finish(std::int64_t endNs) = 0;

@@ -46,7 +46,8 @@ class WavSink : public SpeakerSink {
     if (!open_) {
       return;
     }
-    const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs);
+    // The sound's decay after the end is written too, as a speaker plays it.
+    const std::int64_t total = SpeakerRenderer::SamplesBefore(endNs + SpeakerRenderer::kEndDecayNs);
     while (open_ && renderer_.Position() < total) {
       RenderAndWrite(total - renderer_.Position());
     }

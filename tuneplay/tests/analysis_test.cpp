@@ -41,7 +41,8 @@ std::vector<PortEvent> SongEvents(std::int64_t* end) {
 TEST(AnalysisTest, MeasuresARenderedSongToAFractionOfASample) {
   std::int64_t end = 0;
   const auto events = SongEvents(&end);
-  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+  // The song and its decay, as a render has them.
+  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end + 150'000'000));
   std::size_t stray = 9;
   const auto edges = FindEdges(samples);
   auto tones = SegmentTones(edges, 0.25, &stray);

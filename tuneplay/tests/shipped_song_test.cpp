@@ -98,9 +98,9 @@ TEST_F(ShippedSong, PlaysToItsEndOnTheVirtualPc) {
   VirtualMachine machine;
   EXPECT_EQ(PlayOnVirtualMachine(SongView(block_), machine), 0);
   EXPECT_EQ(machine.PortWrites().size(), 478u * 5);
-  // Calibration (two ticks from the start: 999 units of 110 passes of 1 us),
-  // then 11,742 units of the calibrated 1000 passes.
-  EXPECT_EQ(machine.NowNs(), 999 * 110'000 + 11742 * 1'000'000LL);
+  // Calibration (two ticks from the start: 19,973 units of 110 passes of
+  // 50 ns), then 11,742 units of the calibrated 19,974 passes (998.70 us).
+  EXPECT_EQ(machine.NowNs(), 19973 * 5'500 + 11742 * 19974 * 50LL);
   const auto& screen = machine.ScreenCells();
   EXPECT_EQ(screen[9][32].character, 'H');
   EXPECT_EQ(machine.Cursor().row, 11);

@@ -64,8 +64,9 @@ TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
   sink->Finish(end);
   EXPECT_EQ(sink->Error(), "");
   const auto bytes = Slurp(path);
-  const std::int64_t samples = SpeakerRenderer::SamplesBefore(end);  // 90 ms: 4320
-  EXPECT_EQ(samples, 4320);
+  // 90 ms of the tune and 150 ms of its decay.
+  const std::int64_t samples = SpeakerRenderer::SamplesBefore(end + 150 * kMs);
+  EXPECT_EQ(samples, 4320 + 7200);
   ASSERT_EQ(bytes.size(), kWavHeaderSize + 2 * static_cast<std::size_t>(samples));
   EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
   EXPECT_EQ(U32(bytes.data() + 4), bytes.size() - 8);
@@ -97,31 +98,57 @@ TEST(WavSinkTest, WritesA48kHzMono16BitRiffFileUpToTheEnd) {
   std::remove(path.c_str());
 }
 
-TEST(WavSinkTest, NothingPastTheEndIsWritten) {
-  const std::string path = TempPath("cut.wav");
+std::vector<std::int16_t> PcmOf(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::int16_t> pcm;
+  for (std::size_t at = kWavHeaderSize; at + 1 < bytes.size(); at += 2)
+    pcm.push_back(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+  return pcm;
+}
+
+// What follows the end is the sound's decay, as the speaker plays it after
+// the player's last write: no step, and the last sample below -60 dBFS (33
+// of 32,767).
+TEST(WavSinkTest, TheEndIsFollowedByTheSoundsDecay) {
+  const std::string path = TempPath("end.wav");
   const NewFile file(path);
   ASSERT_GE(file.Descriptor(), 0);
   auto sink = OpenWavFile(file.Descriptor());
-  // A long tone whose writes run past the end given to Finish.
-  const auto events = MakeTune({{1140, 2000 * kMs, 0}, {2280, 500 * kMs, 0}}, 0);
-  for (const PortEvent& e : events) {
+  // C5 (2280 counts, 1.91 ms a period) switched off at 1 s in a high half,
+  // the end.
+  std::int64_t end = 0;
+  for (const PortEvent& e : MakeTune({{2280, 1000 * kMs, 0}}, 0, &end)) {
     sink->Write(e);
   }
-  sink->Finish(1000 * kMs + 10'000);  // 48000.48 samples: 48001 lie before it
+  ASSERT_EQ(end, 1000 * kMs);
+  sink->Finish(end);
   EXPECT_EQ(sink->Error(), "");
-  EXPECT_EQ(Slurp(path).size(), kWavHeaderSize + 2 * 48001u);
+  const auto pcm = PcmOf(Slurp(path));
+  ASSERT_EQ(pcm.size(), 48000u + 7200u);
+  // The tone up to the end.
+  EXPECT_GT(std::abs(pcm[47000]), 4000);
+  // From half a millisecond after the end (the band-limited step's reach),
+  // each sample no larger than the one before, with the same sign: a free
+  // decay.
+  for (std::size_t i = 48000 + 24; i < pcm.size(); ++i) {
+    ASSERT_LE(std::abs(pcm[i]), std::abs(pcm[i - 1])) << i;
+    ASSERT_GE(pcm[i] * pcm[i - 1], 0) << i;
+  }
+  EXPECT_GT(std::abs(pcm[48000 + 24]), 4000);
+  EXPECT_LT(std::abs(pcm.back()), 33);
   std::remove(path.c_str());
 }
 
-TEST(WavSinkTest, EmptyTuneGivesAnEmptyDataChunk) {
+TEST(WavSinkTest, EmptyTuneGivesASilentDecay) {
   const std::string path = TempPath("empty.wav");
   const NewFile file(path);
   ASSERT_GE(file.Descriptor(), 0);
   auto sink = OpenWavFile(file.Descriptor());
   sink->Finish(0);
   const auto bytes = Slurp(path);
-  ASSERT_EQ(bytes.size(), kWavHeaderSize);
-  EXPECT_EQ(U32(bytes.data() + 40), 0u);
+  // Only the 150 ms after the end, silent.
+  ASSERT_EQ(bytes.size(), kWavHeaderSize + 2 * 7200u);
+  EXPECT_EQ(U32(bytes.data() + 40), 2 * 7200u);
+  for (const std::int16_t sample : PcmOf(bytes)) ASSERT_EQ(sample, 0);
   std::remove(path.c_str());
 }
 

@@ -22,8 +22,10 @@ namespace tuneplay {
 class VirtualMachine : public DelayMachine, public PlayerPlatform {
  public:
   struct Options {
-    std::int64_t passCostNs = 1000;
+    std::int64_t passCostNs = kLoopPassNs;
     // The virtual moment of the first tick; later ones follow every 54.925 ms.
+    // The live player's first tick falls wherever the PC's timer is at the
+    // start; this one is fixed, a whole tick after the start.
     std::int64_t firstTickNs = TickMomentNs(1);
   };
   struct Cell {

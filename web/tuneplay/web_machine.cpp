@@ -79,7 +79,9 @@ void WebMachine::TypeKey(std::span<const std::uint8_t> bytes) {
 }
 
 void WebMachine::Finish(std::int64_t endNs) {
-  Send(sound::SpeakerRenderer::SamplesBefore(endNs) - renderer_.Position());
+  // With the sound's decay after the end, as in a file and from a speaker.
+  Send(sound::SpeakerRenderer::SamplesBefore(endNs + sound::SpeakerRenderer::kEndDecayNs) -
+       renderer_.Position());
 }
 
 void WebMachine::FinishSound() {

@@ -106,6 +106,12 @@ class Session {
   // dozen.
   void SetLeaveExtra(std::string_view bytes);
 
+  // The program's own work around a stop: beforeStop runs in the stop
+  // handler before the terminal is given back and the program stops,
+  // afterContinue once it runs again. Both run in a signal handler and may
+  // only do what is safe there.
+  static void SetStopHooks(void (*beforeStop)(), void (*afterContinue)());
+
  private:
   Session(int fd, bool owned) : fd_(fd), owned_(owned) {}
   int fd_;

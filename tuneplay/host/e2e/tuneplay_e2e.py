@@ -227,8 +227,8 @@ def test_tunesmith():
         seconds = (os.path.getsize(wav) - 44) / (48000 * 2)
         check(rendered.returncode == 0 and header[:4] == b"RIFF" and header[8:12] == b"WAVE",
               "tunesmith wav writes a WAV file")
-        check(SONG_SECONDS + 0.05 < seconds < SONG_SECONDS + 0.2,
-              f"... as long as one play and the calibration ({seconds:.2f} s)")
+        check(SONG_SECONDS + 0.2 < seconds < SONG_SECONDS + 0.35,
+              f"... as long as one play, the calibration and the end's decay ({seconds:.2f} s)")
         check(rendered.stderr == b"",
               f"... and shows no progress where standard error is no terminal: {rendered.stderr!r}")
     finally:

@@ -4,7 +4,9 @@
 #include <time.h>
 
 #include "core/delay.h"
+#include "core/player.h"
 #include "host/steady_clock.h"
+#include "vm/virtual_machine.h"
 
 namespace tuneplay {
 namespace {
@@ -55,7 +57,9 @@ TEST(LinuxDelayMachine, AHostFarBehindLeavesTheTimeOutThenWaitsForTheMachine) {
   nanosleep(&pause, nullptr);
   const std::int64_t catching = SteadyNowNs();
   const std::int64_t due = machine.CatchUp();
-  EXPECT_GE(due, catching);
+  // Left out on the 125 us grid, short of the whole by less than a step.
+  EXPECT_GE(due, catching - 125'000);
+  EXPECT_EQ((due - machine.ClockNs()) % 125'000, 0);
   EXPECT_LE(due, SteadyNowNs());
 
   // A fifth of a second more is waited for, counted from that moment.
@@ -80,6 +84,44 @@ TEST(PaceFor, SleepsWhenAheadGoesOnWhenALittleBehindLeavesOutALongStop) {
       {-3'000'000'000, Pace::kLeaveOut},
   };
   for (const Case& c : cases) EXPECT_EQ(PaceFor(c.aheadNs), c.pace) << c.aheadNs;
+}
+
+// With the tick's phase fixed, the live machine runs the delay exactly as
+// the virtual PC that renders files does: the same calibration, the same
+// moment for every wait's end.
+TEST(LinuxDelayMachine, KeepsTheVirtualPcsClockWhenTheTickPhaseIsFixed) {
+  for (const std::int64_t firstTickNs : {1LL, 20'000'000LL, 54'925'401LL}) {
+    LinuxDelayMachine live(firstTickNs);
+    VirtualMachine rendering(VirtualMachine::Options{.firstTickNs = firstTickNs});
+    Delay liveDelay(live);
+    Delay renderingDelay(rendering);
+    for (const std::uint16_t units : {0, 66, 1, 22, 1000}) {
+      liveDelay.DelayMs(units);
+      renderingDelay.DelayMs(units);
+      EXPECT_EQ(live.ClockNs(), rendering.NowNs()) << firstTickNs << " " << units;
+    }
+    EXPECT_EQ(liveDelay.UnitLoopCount(), renderingDelay.UnitLoopCount());
+  }
+}
+
+TEST(LinuxDelayMachine, StartsOnTheSampleGrid) {
+  LinuxDelayMachine machine;
+  EXPECT_EQ(machine.CatchUp() % 125'000, 0);
+}
+
+TEST(FirstTickFromText, TakesNanosecondsWithinOneTickPeriod) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> ns;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt},  {"", std::nullopt},         {"1", 1},
+      {"54925401", 54'925'401}, {"54925402", std::nullopt}, {"0", std::nullopt},
+      {"-5", std::nullopt},     {"12ms", std::nullopt},     {" 12", std::nullopt},
+      {"30000000", 30'000'000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstTickFromText(c.text), c.ns) << (c.text ? c.text : "null");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
       nextOnset = tones[i + 1].onset;
       nextNote = noteOf[i + 1];
     } else if (options.endsAtSongEnd) {
-      nextOnset = static_cast<double>(samples.size());
+      nextOnset = static_cast<double>(samples.size()) - kEndDecaySeconds * fs;
     }
     if (nextOnset >= 0) {
       const double due = tone.onset + extra + unitsBetween(first, nextNote) * unit * fs;

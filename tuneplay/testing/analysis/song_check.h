@@ -39,11 +39,15 @@ struct NoteMeasure {
   bool mergedWithNext = false;
 };
 
+// How long a render goes on after the song's end: the sound's decay.
+inline constexpr double kEndDecaySeconds = 0.150;
+
 struct SongCheckOptions {
   double sampleRate = 48000;
   // Seconds per delay unit; 0: fitted to the onsets.
   double unitSeconds = 0;
-  // The sound ends exactly at the end of the last pause (a WAV render).
+  // The sound ends its decay (kEndDecaySeconds) after the end of the last
+  // pause (a WAV render).
   bool endsAtSongEnd = false;
   double maxAliasHz = 20000;
 };

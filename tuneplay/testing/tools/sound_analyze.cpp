@@ -10,7 +10,7 @@
 // Options (defaults in brackets):
 //   --plays N                  plays the sound holds [the song's]
 //   --unit fit|nominal|SECONDS the delay unit the expectations use [fit]
-//   --ends-at-song-end         the sound ends with the last pause (a render)
+//   --ends-at-song-end         the sound ends with the last pause and its decay (a render)
 //   --tolerance SAMPLES        how far an edge may lie off its wave's grid [0.25]
 //   --max-pitch-error-percent X              [0.1]
 //   --max-length-error-samples X             tone lengths [1]
@@ -270,6 +270,12 @@ int main(int argc, char** argv) {
   if (partial != 0) fail("partial steps (clicks)");
   if (peak > limits.peak) fail("peak level");
   if (silenceDeviation > limits.silenceDeviation) fail("noise or clicks in a silence");
+  if (endsAtSongEnd && !samples.empty()) {
+    // The decay after the end reaches below -60 dBFS: no step at the end.
+    const double endDbfs = 20 * std::log10(std::max(1e-12, std::fabs(double(samples.back()))));
+    std::printf("end: the last sample at %.1f dBFS\n", endDbfs);
+    if (endDbfs > -60) fail("the sound does not decay at its end");
+  }
 
   if (!jsonPath.empty()) {
     std::ofstream out(jsonPath);
