@@ -9,9 +9,8 @@ preempted on a busy machine drops or repeats a stretch of the recording,
 which splits or shifts tones there; that is no fault of the program's.
 
 1. tp_sound_probe plays a made-up tune through the device sink, timed by the
-   steady clock: every tone, onset interval and pause within 2 ms (the sound
-   path itself keeps them to a few us; the slack is for a busy-waiting
-   thread that the machine preempts), the pitch within 0.1 %, no write too
+   steady clock and stamped with its moments in the tune: every tone, onset
+   interval and pause within 0.1 ms, the pitch within 0.1 %, no write too
    late for its place, nothing lost.
 2. The shipped program (BIN_DIR/tuneplay, stdin from /dev/null, so no key
    ends it) plays its song while as many spinning processes as there are
@@ -40,6 +39,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 import pulse_capture  # noqa: E402
+from checklist import finished  # noqa: E402 (on the path through pulse_capture)
 
 
 def dropouts(path):
@@ -94,7 +94,7 @@ def played(server, analyze, work, name, command, checks, song, busy=False):
     env = dict(server.env, TUNEPLAY_SAMPLE_TAP=tap)
     server.record(recording)
     with open(os.devnull) as devnull, (BusyCores() if busy else contextlib.nullcontext()):
-        run = subprocess.run(command, env=env, stdin=devnull, capture_output=True, timeout=60)
+        run = finished(command, 60, name, env=env, stdin=devnull, capture_output=True)
     server.stop_recording()
     print(name + ", as it left the program:")
     if not os.path.exists(tap):
@@ -129,8 +129,8 @@ def main():
             server, args.analyze, work, "probe",
             [args.probe, "--notes-out", notes, "--plays", "2"],
             ["--unit", "nominal", "--calibration-ms", "-1", "1",
-             "--max-length-error-samples", "96", "--max-interval-error-samples", "96",
-             "--max-silence-error-samples", "96"], ["--notes", notes])
+             "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
+             "--max-silence-error-samples", "4.8"], ["--notes", notes])
         print((probe.stdout + probe.stderr).decode(errors="replace"), end="")
         if probe.returncode != 0:
             found.append("probe: exit code %d" % probe.returncode)
@@ -164,7 +164,8 @@ def main():
         env["PULSE_SERVER"] = "unix:" + os.path.join(work, "no-such-server")
         started = time.monotonic()
         with open(os.devnull) as devnull:
-            run = subprocess.run([program], env=env, stdin=devnull, capture_output=True, timeout=60)
+            run = finished([program], 60, "tuneplay without a server", env=env, stdin=devnull,
+                           capture_output=True)
         seconds = time.monotonic() - started
         lines = run.stderr.decode(errors="replace").splitlines()
         print("tuneplay without a server: exit code %d after %.2f s, stderr %r" % (
@@ -178,9 +179,13 @@ def main():
     for f in failures:
         print("FAIL:", f)
     if failures:
-        print("recordings kept in", work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
+        # The test's temporary folder goes with it; the sound stays in the
+        # build folder.
+        kept = os.path.join(bin_dir, "..", "tuneplay_sound_capture.failed")
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.copytree(work, kept)
+        print("the sound and the recordings kept in", os.path.abspath(kept))
+    shutil.rmtree(work, ignore_errors=True)
     print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
     return 0 if not failures else 1
 
