@@ -91,7 +91,7 @@ def wait_for(predicate, timeout, what):
         if value:
             return value
         time.sleep(0.05)
-    fail("timed out waiting for " + what)
+    fail(f"waited {timeout:g} s for {what}, in vain")
 
 
 def find_window(display, timeout=15):

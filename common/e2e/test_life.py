@@ -33,6 +33,14 @@ MARK = "E2E_LIFE"
 ROOT = "E2E_RUN_ROOT"
 
 
+def keep_mark(settings):
+    """The settings, with this test's mark added when it has one: for an
+    environment built from nothing (env -i), whose processes would
+    otherwise not be known as the test's."""
+    mark = os.environ.get(MARK)
+    return dict(settings, **{MARK: mark}) if mark else dict(settings)
+
+
 def _environment(pid):
     """A process's environment as the kernel keeps it; None when it is gone,
     a zombie or not ours to read."""
