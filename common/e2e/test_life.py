@@ -66,20 +66,36 @@ def _ancestors():
     return pids
 
 
-def marked(belongs):
-    """Pids (not this process nor its ancestors) whose E2E_LIFE has a folder
-    for which belongs(folder) holds."""
+def _named_folders(pid, environment):
+    """The folders a process is known by: those in its E2E_LIFE, and the
+    folder words of its command line (a browser's helpers write their title
+    over their environment, but name the browser's folder)."""
     prefix = (MARK + "=").encode()
+    for entry in environment:
+        if entry.startswith(prefix):
+            yield from entry[len(prefix):].decode(errors="replace").split(":")
+    for word in command_line(pid).split():
+        if "/" in word:
+            yield word[word.find("/"):]
+
+
+def within(folder):
+    """The test for marked(): the folder itself or a path in it."""
+    return lambda path: path == folder or path.startswith(folder + os.sep)
+
+
+def marked(belongs):
+    """Pids (not this process nor its ancestors) known by a folder for which
+    belongs(folder) holds (a path in the folder counts as the folder)."""
     mine = _ancestors()
     found = []
     for name in os.listdir("/proc"):
         if not name.isdigit() or int(name) in mine:
             continue
-        for entry in _environment(int(name)) or ():
-            if entry.startswith(prefix):
-                if any(belongs(f) for f in entry[len(prefix):].decode(errors="replace").split(":")):
-                    found.append(int(name))
-                break
+        environment = _environment(int(name))
+        if environment is not None and any(
+                belongs(f) for f in _named_folders(int(name), environment)):
+            found.append(int(name))
     return found
 
 
@@ -115,7 +131,7 @@ def end_all(belongs, term_seconds=0.8, kill_seconds=1.0):
 
 def remove(folder):
     """Removes the folder, again while a process that was ending writes in it."""
-    deadline = time.monotonic() + 1
+    deadline = time.monotonic() + 1.5
     while os.path.lexists(folder) and time.monotonic() < deadline:
         shutil.rmtree(folder, ignore_errors=True)
         if os.path.lexists(folder):
@@ -138,7 +154,7 @@ def _guard(folder, read_end):
                 break
         except InterruptedError:
             continue
-    end_all(lambda f: f == folder)
+    end_all(within(folder))
     remove(folder)
 
 
@@ -176,7 +192,7 @@ def run(command):
         print("test_life: %s: %s" % (command[0], error.strerror), file=sys.stderr)
         status = 127
     finally:
-        left = end_all(lambda f: f == folder)
+        left = end_all(within(folder))
         if left:
             print("test_life: ended what the test left running: " + "; ".join(left),
                   file=sys.stderr)
@@ -189,8 +205,8 @@ def leftovers(root):
     them. Waits a moment first for guards that are still cleaning up."""
     root = os.path.abspath(root)
 
-    def under(folder):
-        return folder.startswith(root + os.sep)
+    def under(path):
+        return path.startswith(root + os.sep)
 
     deadline = time.monotonic() + 3
     while (marked(under) or os.listdir(root)) and time.monotonic() < deadline:

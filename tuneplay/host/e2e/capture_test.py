@@ -39,7 +39,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 import pulse_capture  # noqa: E402
-from checklist import finished  # noqa: E402 (on the path through pulse_capture)
+from busy_cores import BusyCores  # noqa: E402 (common/e2e, on the path through pulse_capture)
+from checklist import finished  # noqa: E402
 
 
 def dropouts(path):
@@ -61,20 +62,6 @@ def dropouts(path):
             i = j
         i += 1
     return found
-
-
-class BusyCores:
-    """As many spinning processes as there are cores, while it lives."""
-
-    def __enter__(self):
-        self.spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-                         for _ in range(os.cpu_count() or 1)]
-        return self
-
-    def __exit__(self, *exc):
-        for spinner in self.spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 def analyse(analyze, raw, extra):
