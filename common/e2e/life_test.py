@@ -85,7 +85,7 @@ def killed(kind, code, when):
     """Starts the kind's test under test_life.py, kills it with SIGKILL
     (when: "up" once the helper is there, else a random moment of its
     start) and checks that nothing is left."""
-    root = tempfile.mkdtemp(prefix="killed-")
+    root = tempfile.mkdtemp(prefix="k-")  # short: sockets go below it
     python = BROWSER_PYTHON if kind == "browser" else sys.executable
     env = dict(os.environ, E2E_RUN_ROOT=root,
                PYTHONPATH=":".join(PATHS + [os.environ.get("PYTHONPATH", "")]))

@@ -160,7 +160,7 @@ def _guard(folder, read_end):
 
 def run(command):
     parent = os.environ.get(ROOT) or tempfile.gettempdir()
-    folder = tempfile.mkdtemp(prefix="life-", dir=parent)
+    folder = tempfile.mkdtemp(prefix="t-", dir=parent)  # short: sockets go in it
     read_end, write_end = os.pipe()
     first = os.fork()
     if first == 0:

@@ -25,6 +25,13 @@ which splits or shifts tones there; that is no fault of the program's.
    the song's length in time, at most one line on stderr.
 The tapped samples are also checked for clean sound: no fold-back above
 -70 dB, no stray or partial steps, silences that decay freely.
+
+A player held from a processor for longer than 50 ms leaves that time out
+by design, as a stopped one does. The kernel's run-queue delay of each of
+the program's threads is sampled while it plays; a run that fails while
+the machine held the program that long proves nothing about its timing
+and is played again, up to three times (a fault fails runs in which the
+program had its processor too).
 """
 
 import argparse
@@ -35,12 +42,20 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 import pulse_capture  # noqa: E402
 from busy_cores import BusyCores  # noqa: E402 (common/e2e, on the path through pulse_capture)
-from checklist import finished  # noqa: E402
+from checklist import fail, finished  # noqa: E402
+
+# A player that stands still for longer than this leaves the time out, by
+# design (as a stopped one does): its tune is then later by that much, and a
+# run in which the machine held it from a processor that long proves nothing
+# about its timing.
+STOOD_STILL_S = 0.050
+TRIES = 3
 
 
 def dropouts(path):
@@ -71,18 +86,61 @@ def analyse(analyze, raw, extra):
     return result.returncode == 0
 
 
+class ProcessorWaits(threading.Thread):
+    """While it runs, how long each thread of a process waited for a
+    processor, from the kernel's run-queue delay of each
+    (/proc/PID/task/TID/schedstat), sampled every 5 ms: the longest wait,
+    in seconds, and when it ended, in seconds from the start."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.longest, self.when = pid, 0.0, 0.0
+        self.done = threading.Event()
+
+    def run(self):
+        start, last = time.monotonic(), {}
+        while not self.done.is_set():
+            try:
+                tasks = os.listdir("/proc/%d/task" % self.pid)
+            except OSError:
+                return
+            for task in tasks:
+                try:
+                    with open("/proc/%d/task/%s/schedstat" % (self.pid, task)) as f:
+                        delay = int(f.read().split()[1]) / 1e9
+                except (OSError, IndexError, ValueError):
+                    continue
+                if task in last and delay - last[task] > self.longest:
+                    self.longest, self.when = delay - last[task], time.monotonic() - start
+                last[task] = delay
+            time.sleep(0.005)
+
+
 def played(server, analyze, work, name, command, checks, song, busy=False):
     """Runs the command recorded and tapped; the failures: the tap against
     the checks, the recording for every note in order and no dropout.
-    Returns (failures, the command's result)."""
+    Returns (failures, the command's result, its longest processor wait)."""
     failures = []
     tap = os.path.join(work, name + ".tap")
     recording = os.path.join(work, name + ".raw")
     env = dict(server.env, TUNEPLAY_SAMPLE_TAP=tap)
     server.record(recording)
     with open(os.devnull) as devnull, (BusyCores() if busy else contextlib.nullcontext()):
-        run = finished(command, 60, name, env=env, stdin=devnull, capture_output=True)
+        process = subprocess.Popen(command, env=env, stdin=devnull, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        waits = ProcessorWaits(process.pid)
+        waits.start()
+        try:
+            out, err = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            fail("waited 60 s for %s to end, in vain" % name)
+        waits.done.set()
+        waits.join()
+        run = subprocess.CompletedProcess(command, process.returncode, out, err)
     server.stop_recording()
+    print("%s: the longest wait for a processor %.1f ms, %.2f s in" % (
+        name, waits.longest * 1e3, waits.when))
     print(name + ", as it left the program:")
     if not os.path.exists(tap):
         failures.append(name + ": no sample tap written")
@@ -94,7 +152,24 @@ def played(server, analyze, work, name, command, checks, song, busy=False):
     gaps = dropouts(recording)
     if gaps:
         failures.append(name + ": dropouts %s" % gaps)
-    return failures, run
+    return failures, run, waits
+
+
+def tried(name, attempt):
+    """attempt(): one run's failures and its processor waits. Runs it again
+    while it fails in a run in which the machine held the program from a
+    processor for longer than STOOD_STILL_S, up to TRIES times; the
+    failures of the run that counts."""
+    for number in range(1, TRIES + 1):
+        found, waits = attempt()
+        if not found or waits.longest < STOOD_STILL_S:
+            return found
+        print("%s: held from a processor for %.1f ms (%.2f s in), longer than the %.0f ms a "
+              "player leaves out: the run proves nothing%s" % (
+                  name, waits.longest * 1e3, waits.when, STOOD_STILL_S * 1e3,
+                  "; once more" if number < TRIES else ""))
+    return found + ["%s: held from a processor for longer than %.0f ms in each of %d runs" % (
+        name, STOOD_STILL_S * 1e3, TRIES)]
 
 
 def main():
@@ -112,36 +187,41 @@ def main():
     with pulse_capture.PulseServer() as server:
         # 1. The made-up tune.
         notes = os.path.join(work, "probe.notes")
-        found, probe = played(
-            server, args.analyze, work, "probe",
-            [args.probe, "--notes-out", notes, "--plays", "2"],
-            ["--unit", "nominal", "--calibration-ms", "-1", "1",
-             "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
-             "--max-silence-error-samples", "4.8"], ["--notes", notes])
-        print((probe.stdout + probe.stderr).decode(errors="replace"), end="")
-        if probe.returncode != 0:
-            found.append("probe: exit code %d" % probe.returncode)
-        failures += found
+
+        def probe_once():
+            found, probe, waits = played(
+                server, args.analyze, work, "probe",
+                [args.probe, "--notes-out", notes, "--plays", "2"],
+                ["--unit", "nominal", "--calibration-ms", "-1", "1",
+                 "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
+                 "--max-silence-error-samples", "4.8"], ["--notes", notes])
+            print((probe.stdout + probe.stderr).decode(errors="replace"), end="")
+            if probe.returncode != 0:
+                found.append("probe: exit code %d" % probe.returncode)
+            return found, waits
+        failures += tried("probe", probe_once)
 
         # 2. The shipped program.
         if not os.path.exists(program):
             failures.append("no shipped program at " + program)
         else:
-            found, run = played(
-                server, args.analyze, work, "tuneplay", [program],
-                ["--calibration-ms", "50", "115",
-                 "--unit-range-percent", "0.05", "--max-pitch-error-percent", "0.01",
-                 "--max-onset-error-samples", "4.8",
-                 "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
-                 "--max-silence-error-samples", "4.8",
-                 "--max-total-error-percent", "0.05"], ["--song", program], busy=True)
-            stderr = run.stderr.decode(errors="replace")
-            print("tuneplay: exit code %d, stderr %r" % (run.returncode, stderr))
-            if run.returncode != 0:
-                found.append("tuneplay: exit code %d" % run.returncode)
-            if stderr.strip():
-                found.append("tuneplay: said %r (no sound device?)" % stderr.strip())
-            failures += found
+            def tuneplay_once():
+                found, run, waits = played(
+                    server, args.analyze, work, "tuneplay", [program],
+                    ["--calibration-ms", "50", "115",
+                     "--unit-range-percent", "0.05", "--max-pitch-error-percent", "0.01",
+                     "--max-onset-error-samples", "4.8",
+                     "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
+                     "--max-silence-error-samples", "4.8",
+                     "--max-total-error-percent", "0.05"], ["--song", program], busy=True)
+                stderr = run.stderr.decode(errors="replace")
+                print("tuneplay: exit code %d, stderr %r" % (run.returncode, stderr))
+                if run.returncode != 0:
+                    found.append("tuneplay: exit code %d" % run.returncode)
+                if stderr.strip():
+                    found.append("tuneplay: said %r (no sound device?)" % stderr.strip())
+                return found, waits
+            failures += tried("tuneplay", tuneplay_once)
     # 3. No sound server at all: the program plays silently, in the same
     # time and with the same exit code, and says so in one line (the sound
     # libraries' own complaints do not reach the terminal).
