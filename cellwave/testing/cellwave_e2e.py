@@ -94,7 +94,9 @@ def wait_for(predicate, timeout, what):
     fail(f"waited {timeout:g} s for {what}, in vain")
 
 
-def find_window(display, timeout=15):
+def find_window(display, timeout=60):
+    """The window's id; how soon it comes is not tested (the wait allows for
+    a machine busy with other work)."""
     def search():
         result = subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", "^cellwave$"],

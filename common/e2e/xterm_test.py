@@ -44,7 +44,9 @@ class Xterm:
             ["xterm", "-geometry", f"{columns}x{rows}", "-e", " ".join(map(shlex.quote, command))],
             env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        self.window = int(wait_for(self.search, 10, "the xterm window", 0.1))
+        # How soon the window comes is no part of what is tested: the wait
+        # allows for a machine that is busy with other work.
+        self.window = int(wait_for(self.search, 60, "the xterm window", 0.1))
         self.xdotool("mousemove", "--window", str(self.window), "20", "20")
 
     def search(self):

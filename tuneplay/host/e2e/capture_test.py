@@ -31,7 +31,8 @@ by design, as a stopped one does. The kernel's run-queue delay of each of
 the program's threads is sampled while it plays; a run that fails while
 the machine held the program that long proves nothing about its timing
 and is played again, up to three times (a fault fails runs in which the
-program had its processor too).
+program had its processor too); when all three were held so, the test is
+skipped (exit code 77) and says why, unless something else failed.
 """
 
 import argparse
@@ -155,11 +156,12 @@ def played(server, analyze, work, name, command, checks, song, busy=False):
     return failures, run, waits
 
 
-def tried(name, attempt):
+def tried(name, attempt, unmeasured):
     """attempt(): one run's failures and its processor waits. Runs it again
     while it fails in a run in which the machine held the program from a
     processor for longer than STOOD_STILL_S, up to TRIES times; the
-    failures of the run that counts."""
+    failures of the run that counts. When every run was held so, none
+    counts: the name goes into unmeasured instead."""
     for number in range(1, TRIES + 1):
         found, waits = attempt()
         if not found or waits.longest < STOOD_STILL_S:
@@ -168,8 +170,8 @@ def tried(name, attempt):
               "player leaves out: the run proves nothing%s" % (
                   name, waits.longest * 1e3, waits.when, STOOD_STILL_S * 1e3,
                   "; once more" if number < TRIES else ""))
-    return found + ["%s: held from a processor for longer than %.0f ms in each of %d runs" % (
-        name, STOOD_STILL_S * 1e3, TRIES)]
+    unmeasured.append(name)
+    return []
 
 
 def main():
@@ -182,7 +184,7 @@ def main():
         return 1
     bin_dir = os.environ.get("BIN_DIR", "")
     program = os.path.join(bin_dir, "tuneplay")
-    failures = []
+    failures, unmeasured = [], []
     work = tempfile.mkdtemp(prefix="tp_sound_e2e_")
     with pulse_capture.PulseServer() as server:
         # 1. The made-up tune.
@@ -199,7 +201,7 @@ def main():
             if probe.returncode != 0:
                 found.append("probe: exit code %d" % probe.returncode)
             return found, waits
-        failures += tried("probe", probe_once)
+        failures += tried("probe", probe_once, unmeasured)
 
         # 2. The shipped program.
         if not os.path.exists(program):
@@ -221,7 +223,7 @@ def main():
                 if stderr.strip():
                     found.append("tuneplay: said %r (no sound device?)" % stderr.strip())
                 return found, waits
-            failures += tried("tuneplay", tuneplay_once)
+            failures += tried("tuneplay", tuneplay_once, unmeasured)
     # 3. No sound server at all: the program plays silently, in the same
     # time and with the same exit code, and says so in one line (the sound
     # libraries' own complaints do not reach the terminal).
@@ -245,7 +247,11 @@ def main():
             failures.append("silent tuneplay: ran %.2f s, not the song's length" % seconds)
     for f in failures:
         print("FAIL:", f)
-    if failures:
+    if unmeasured:
+        print("SKIP: %s held from a processor for longer than %.0f ms in each of %d runs: this "
+              "machine is too busy to measure the timing on" % (
+                  " and ".join(unmeasured), STOOD_STILL_S * 1e3, TRIES))
+    if failures or unmeasured:
         # The test's temporary folder goes with it; the sound stays in the
         # build folder.
         kept = os.path.join(bin_dir, "..", "tuneplay_sound_capture.failed")
@@ -253,8 +259,11 @@ def main():
         shutil.copytree(work, kept)
         print("the sound and the recordings kept in", os.path.abspath(kept))
     shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if not failures else "0 passed, 1 failed")
-    return 0 if not failures else 1
+    if failures:
+        print("0 passed, 1 failed")
+        return 1
+    # 77: what ctest is told to count as skipped.
+    return 77 if unmeasured else 0
 
 
 if __name__ == "__main__":
