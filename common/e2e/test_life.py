@@ -122,6 +122,15 @@ def end_all(belongs, term_seconds=0.8, kill_seconds=1.0):
         for pid in pids:
             seen.setdefault(pid, command_line(pid))
             try:
+                # A signal takes effect only once the process runs: a
+                # nice-19 spinner on a loaded machine may wait seconds for
+                # that. Back at the normal priority (where this user may
+                # raise it) it ends at once.
+                if os.getpriority(os.PRIO_PROCESS, pid) > 0:
+                    os.setpriority(os.PRIO_PROCESS, pid, 0)
+            except OSError:
+                pass
+            try:
                 os.kill(pid, signal.SIGTERM if elapsed < term_seconds else signal.SIGKILL)
             except OSError:
                 pass
