@@ -38,6 +38,8 @@ endfunction()
 
 # add_e2e_test(<name> COMMAND <cmd>... [TIMEOUT <s>]): a test that runs a real
 # program the way a person would (tmux, Xvfb, a sound server), labelled "e2e".
+# It runs under common/e2e/test_life.py, so that whatever it starts ends
+# with it, however it ends (ctest's timeout too).
 function(add_e2e_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -46,7 +48,8 @@ function(add_e2e_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  add_test(NAME ${name}
+    COMMAND python3 -B ${CMAKE_SOURCE_DIR}/common/e2e/test_life.py ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "BIN_DIR=${CMAKE_BINARY_DIR}/bin;SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1")
 endfunction()

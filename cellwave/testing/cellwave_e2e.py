@@ -91,10 +91,12 @@ def wait_for(predicate, timeout, what):
         if value:
             return value
         time.sleep(0.05)
-    fail("timed out waiting for " + what)
+    fail(f"waited {timeout:g} s for {what}, in vain")
 
 
-def find_window(display, timeout=15):
+def find_window(display, timeout=60):
+    """The window's id; how soon it comes is not tested (the wait allows for
+    a machine busy with other work)."""
     def search():
         result = subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", "^cellwave$"],

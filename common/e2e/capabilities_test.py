@@ -27,6 +27,8 @@ def run(program, settings, look):
         pane.server.pipe_output(output)
         pane.go()
         pid = pane.pid()
+        # Once it has drawn (or ended), a moment more for all it writes.
+        wait_until(lambda: not alive(pid) or program.on_screen(pane), 30)
         time.sleep(1.5)
         pane.server.stop_pipe()
         with open(output, "rb") as f:
@@ -61,10 +63,14 @@ def ascii_only(program, more):
 
 
 def cellwave_field_shows(pane):
-    rows = parse_capture(pane.server.capture(), 80)
-    lit = sum(1 for row in rows for cell in row if cell.bg not in (None, ("ansi", 0), ("ansi", 16),
-                                                                    ("rgb", 0)))
-    check(lit > 20, f"cellwave, LANG=C: its field still shows ({lit} cells lit)")
+    def lit():
+        rows = parse_capture(pane.server.capture(), 80)
+        return sum(1 for row in rows for cell in row
+                   if cell.bg not in (None, ("ansi", 0), ("ansi", 16), ("rgb", 0)))
+    # Its first frames may come late on a busy machine.
+    wait_until(lambda: lit() > 20, 10)
+    cells = lit()
+    check(cells > 20, f"cellwave, LANG=C: its field still shows ({cells} cells lit)")
 
 
 def text_shows(name, text):

@@ -1,7 +1,9 @@
 """A test script's checks: either each printed as it is made ("ok" or
 "FAIL") with the script's exit status from them all (Checklist), or the
-first failure ending the script (check, fail)."""
+first failure ending the script (check, fail, and finished for a command
+that must end in time)."""
 
+import subprocess
 import sys
 
 
@@ -14,6 +16,15 @@ def fail(message):
 def check(condition, message):
     if not condition:
         fail(message)
+
+
+def finished(command, timeout, what, **options):
+    """subprocess.run of a command that must end in time; if it does not, it
+    is killed and the script ends with one line that says so."""
+    try:
+        return subprocess.run(command, timeout=timeout, **options)
+    except subprocess.TimeoutExpired:
+        fail(f"waited {timeout:g} s for {what} to end, in vain")
 
 
 class Checklist:

@@ -9,8 +9,10 @@ import shlex
 import time
 
 from atomic_file import shell_write, wait_for_file
+from checklist import fail
 from pane_capture import parse_capture
 from pane_runner import PaneRunner
+from test_life import keep_mark
 from tmux_server import TmuxServer
 
 PROMPT = "$ "
@@ -54,6 +56,16 @@ def wait_until(condition, timeout, poll=0.02):
         time.sleep(poll)
 
 
+def wait_for(condition, timeout, what, poll=0.02):
+    """What a helper cannot go on without: the condition's true value, or
+    the script ends with one line that says what it waited for and how
+    long."""
+    value = wait_until(condition, timeout, poll)
+    if not value:
+        fail(f"waited {timeout:g} s for {what}, in vain")
+    return value
+
+
 class JobShell(PaneRunner):
     """dash -i in a pane of a private tmux server. env: the shell's whole
     environment (TERM, LANG, PATH have defaults); workdir: where it starts."""
@@ -61,7 +73,7 @@ class JobShell(PaneRunner):
     def __init__(self, columns=80, rows=25, env=None, workdir=None, prefix="e2e-"):
         settings = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "tmux-256color",
                     "LANG": "C.UTF-8", "PS1": PROMPT, "ENV": "/dev/null"}
-        settings.update(env or {})
+        settings = keep_mark(dict(settings, **(env or {})))
         environment = " ".join(f"{k}={shlex.quote(v)}" for k, v in settings.items()
                                if v is not None)
         super().__init__(TmuxServer(f"exec env -i {environment} dash -i", columns, rows,
@@ -85,7 +97,7 @@ class JobShell(PaneRunner):
         """Saves the terminal settings (stty.before), types the command line
         and waits for the program it starts; its pid."""
         if self.write_modes("stty.before") is None:
-            raise AssertionError("the shell did not run stty before the program")
+            fail("waited 5 s for the shell to run stty before the program, in vain")
         self.line(command)
 
         def program():
@@ -96,8 +108,9 @@ class JobShell(PaneRunner):
 
         self.pid = wait_until(program, timeout)
         if not self.pid:
-            raise AssertionError(f"no program started by {command!r}; the pane shows:\n" +
-                                 "\n".join(self.server.text()))
+            shows = " | ".join(row.rstrip() for row in self.server.text() if row.strip())
+            fail(f"waited {timeout:g} s for a program started by {command!r}, in vain; "
+                 f"the pane shows: {shows}")
         return self.pid
 
     def stopped(self, timeout=5):

@@ -9,6 +9,7 @@ import os
 import shlex
 
 from atomic_file import shell_write, wait_for_file, write
+from checklist import fail
 from pane_runner import PaneRunner
 from tmux_server import TmuxServer
 
@@ -45,7 +46,7 @@ class ProgramPane(PaneRunner):
     def pid(self, timeout=10):
         data = wait_for_file(self.path("pid"), timeout)
         if not data:
-            raise AssertionError("the program did not start")
+            fail(f"waited {timeout:g} s for the program to start, in vain")
         return int(data)
 
     def status(self):
@@ -56,6 +57,6 @@ class ProgramPane(PaneRunner):
         """The exit status once the program has ended; stty.after is written
         by then."""
         if wait_for_file(self.path("status"), timeout) is None:
-            raise AssertionError("the program did not end")
+            fail(f"waited {timeout:g} s for the program to end, in vain")
         wait_for_file(self.path("stty.after"), 5)
         return self.status()

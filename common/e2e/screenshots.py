@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from frozen_clock import frozen_clock_env  # noqa: E402
-from job_shell import wait_until  # noqa: E402
+from job_shell import wait_for  # noqa: E402
 from programs import BIN_DIR  # noqa: E402
 from xterm_test import SOURCE_DIR, Xterm  # noqa: E402
 from xvfb_screen import xvfb  # noqa: E402
@@ -56,9 +56,7 @@ def cellwave_window(display):
                                     str(program.pid)], env=env, capture_output=True,
                                    text=True).stdout.split()
             return found[-1] if found else None
-        window_id = wait_until(window, 10, 0.1)
-        if not window_id:
-            raise AssertionError("cellwave opened no window")
+        window_id = wait_for(window, 10, "cellwave's window", 0.1)
         time.sleep(SPREAD_SECONDS)
         save(display, window_id, "cellwave_window", "640x480")
     finally:

@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from checklist import Checklist  # noqa: E402
 from frozen_clock import frozen_clock_env  # noqa: E402
-from job_shell import wait_until  # noqa: E402
+from job_shell import wait_for  # noqa: E402
 from programs import BIN_DIR  # noqa: E402
 from xvfb_screen import Screenshot, xvfb  # noqa: E402
 
@@ -44,7 +44,9 @@ class Xterm:
             ["xterm", "-geometry", f"{columns}x{rows}", "-e", " ".join(map(shlex.quote, command))],
             env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        self.window = int(wait_until(lambda: self.search(), 10, 0.1))
+        # How soon the window comes is no part of what is tested: the wait
+        # allows for a machine that is busy with other work.
+        self.window = int(wait_for(self.search, 60, "the xterm window", 0.1))
         self.xdotool("mousemove", "--window", str(self.window), "20", "20")
 
     def search(self):

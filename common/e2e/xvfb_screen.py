@@ -3,12 +3,15 @@ and screenshots of a window read from `xwd` as colours by position."""
 
 import contextlib
 import os
+import select
 import struct
 import subprocess
 
+from checklist import fail
+
 
 @contextlib.contextmanager
-def xvfb(size="1280x1024x24"):
+def xvfb(size="1280x1024x24", timeout=10):
     """An Xvfb server; yields its display name, ":N"."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
@@ -18,9 +21,10 @@ def xvfb(size="1280x1024x24"):
     os.close(write_end)
     try:
         with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
+            ready, _, _ = select.select([pipe], [], [], timeout)
+            number = pipe.readline().strip() if ready else ""
         if not number.isdigit():
-            raise AssertionError("Xvfb did not start")
+            fail(f"waited {timeout:g} s for Xvfb to give its display number, in vain")
         yield ":" + number
     finally:
         server.terminate()

@@ -142,7 +142,10 @@ TEST(KeyReader, LoneEscWaitsOnlyAMoment) {
   ASSERT_EQ(reader.Read(key, 5000), KeyReader::Result::kKey);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(Text(key), "\x1b");
-  EXPECT_GE(waited, std::chrono::milliseconds(kLoneEscapeWaitMs));
+  // Long enough for the rest of a key's sequence to come over a slow line,
+  // short enough that Esc still feels at once.
+  EXPECT_GE(waited, std::chrono::milliseconds(30));
+  EXPECT_LT(waited, std::chrono::milliseconds(300));
 }
 
 TEST(KeyReader, KeepsABoundedPartOfAnEndlessSequence) {

@@ -40,8 +40,10 @@ class Pty {
 
   // Runs a session in a child; `prepare` runs in the child first. The child
   // says "ready" on a pipe once it is in the program's modes, then waits for
-  // signals.
-  pid_t Start(const SessionModes& modes, void (*prepare)() = nullptr) {
+  // signals. With `given` the session is handed the terminal's descriptor
+  // instead of opening /dev/tty.
+  pid_t Start(const SessionModes& modes, void (*prepare)() = nullptr,
+              const Capabilities& capabilities = Xterm(), bool given = false) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -53,7 +55,7 @@ class Pty {
       ioctl(slave_, TIOCSCTTY, 0);
       if (prepare != nullptr) prepare();
       std::string problem;
-      auto session = Session::Open(-1, modes, Xterm(), problem);
+      auto session = Session::Open(given ? slave_ : -1, modes, capabilities, problem);
       if (!session) _exit(99);
       session->Enter();
       [[maybe_unused]] const ssize_t said = write(ready[1], "r", 1);
@@ -72,6 +74,9 @@ class Pty {
     return now;
   }
   const termios& Original() const { return original_; }
+  // The file status flags of the terminal descriptor, which a child's
+  // session shares with this process.
+  int FileFlags() const { return fcntl(slave_, F_GETFL); }
 
   // What the program wrote to the terminal so far.
   std::string Output() {
@@ -146,6 +151,84 @@ TEST(TerminalSession, ModesAsAsked) {
     kill(child, SIGTERM);
     EXPECT_EQ(EndingSignal(child), SIGTERM) << c.what;
   }
+}
+
+// What the program writes on the way in and out, by what it asks and what
+// the terminal can do: the alternate screen only where the terminal has
+// one, and the cursor shown on every way out, since a program also hides it
+// while it draws.
+TEST(TerminalSession, BytesInAndOutByModesAndCapabilities) {
+  struct Case {
+    const char* what;
+    bool alternateScreenAsked;
+    bool alternateScreenThere;
+    bool hideCursor;
+    bool controlSequences;
+    std::vector<std::string> written;
+    std::vector<std::string> notWritten;
+  };
+  const Case cases[] = {
+      {"all asked, xterm",
+       true,
+       true,
+       true,
+       true,
+       {"\x1b[?1049h", "\x1b[?25l", "\x1b[?25h", "\x1b[?1049l"},
+       {}},
+      {"alternate screen asked, none there (TERM=linux)",
+       true,
+       false,
+       true,
+       true,
+       {"\x1b[?25l", "\x1b[?25h"},
+       {"\x1b[?1049h", "\x1b[?1049l"}},
+      {"cursor not hidden at the start",
+       false,
+       true,
+       false,
+       true,
+       {"\x1b[?25h"},
+       {"\x1b[?25l", "\x1b[?1049h", "\x1b[?1049l"}},
+      {"no control sequences (TERM=dumb)",
+       true,
+       true,
+       true,
+       false,
+       {},
+       {"\x1b[?1049h", "\x1b[?25l", "\x1b[?25h", "\x1b[?1049l", "\x1b[0m"}},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    SessionModes modes;
+    modes.alternateScreen = c.alternateScreenAsked;
+    modes.hideCursor = c.hideCursor;
+    Capabilities capabilities = Xterm();
+    capabilities.alternateScreen = c.alternateScreenThere;
+    capabilities.controlSequences = c.controlSequences;
+    const pid_t child = pty.Start(modes, nullptr, capabilities);
+    kill(child, SIGTERM);
+    EXPECT_EQ(EndingSignal(child), SIGTERM) << c.what;
+    const std::string out = pty.Output();
+    for (const std::string& bytes : c.written)
+      EXPECT_NE(out.find(bytes), std::string::npos) << c.what << ": " << bytes.substr(1);
+    for (const std::string& bytes : c.notWritten)
+      EXPECT_EQ(out.find(bytes), std::string::npos) << c.what << ": " << bytes.substr(1);
+  }
+}
+
+// Non-blocking output is the program's: a descriptor it was given is
+// blocking again once it lets go, whichever way it goes.
+TEST(TerminalSession, GivenDescriptorIsBlockingAgainOnTheWayOut) {
+  Pty pty;
+  const int before = pty.FileFlags();
+  ASSERT_EQ(before & O_NONBLOCK, 0);
+  SessionModes modes;
+  modes.nonBlockingOutput = true;
+  const pid_t child = pty.Start(modes, nullptr, Xterm(), true);
+  EXPECT_NE(pty.FileFlags() & O_NONBLOCK, 0) << "non-blocking while it runs";
+  kill(child, SIGTERM);
+  EXPECT_EQ(EndingSignal(child), SIGTERM);
+  EXPECT_EQ(pty.FileFlags(), before);
 }
 
 void IgnoreHangUp() { signal(SIGHUP, SIG_IGN); }

@@ -121,6 +121,7 @@ void AudioDeviceSink::Close() {
   closed_.store(true, std::memory_order_release);
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!tap_.Save()) std::fprintf(stderr, "tuneplay: the sample tap could not be written\n");
 }
 
 void AudioDeviceSink::LeftOut(std::int64_t ns) {
@@ -213,8 +214,10 @@ AudioDeviceStats AudioDeviceSink::Stats() const {
 }
 
 void AudioDeviceSink::Callback(void* self, std::uint8_t* stream, int length) {
-  static_cast<AudioDeviceSink*>(self)->Fill(reinterpret_cast<float*>(stream),
-                                            length / static_cast<int>(sizeof(float)));
+  auto* sink = static_cast<AudioDeviceSink*>(self);
+  const int count = length / static_cast<int>(sizeof(float));
+  sink->Fill(reinterpret_cast<float*>(stream), count);
+  sink->tap_.Take(reinterpret_cast<float*>(stream), count);
 }
 
 void AudioDeviceSink::Fill(float* out, int count) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sound/sample_tap.h"
 #include "sound/speaker_renderer.h"
 #include "sound/speaker_sink.h"
 #include "sound/spsc_queue.h"
@@ -126,6 +127,7 @@ class AudioDeviceSink : public SpeakerSink {
   std::uint64_t holdsAtLastWrite_ = 0;
   std::atomic<std::int64_t> heldNs_{0};
   int bufferSamples_ = 0;
+  SampleTap tap_ = SampleTap::FromEnvironment();  // tests only
   std::int64_t finishTarget_ = 0;
   bool finishReached_ = false;
 };

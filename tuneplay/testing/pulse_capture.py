@@ -11,8 +11,13 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common",
+                                "e2e"))
+from checklist import fail  # noqa: E402
 
 CONFIG = """\
 load-module module-null-sink sink_name=rec format=s16le rate=48000 channels=1 sink_properties=device.description=rec
@@ -39,7 +44,7 @@ class PulseServer:
         self.process = None
         self.recorder = None
 
-    def start(self):
+    def start(self, timeout=15):
         config = os.path.join(self.dir, "default.pa")
         with open(config, "w") as f:
             f.write(CONFIG.format(socket=self.socket))
@@ -49,15 +54,20 @@ class PulseServer:
              "--use-pid-file=no", "--system=false", "--disable-shm=yes", "-F", config,
              "--log-target=stderr"],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                raise RuntimeError("pulseaudio ended at start:\n" + self.log_text())
+                self.fail_at_start("pulseaudio ended at start")
             probe = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True)
             if probe.returncode == 0 and "rec" in probe.stdout:
                 return
             time.sleep(0.2)
-        raise RuntimeError("pulseaudio did not come up:\n" + self.log_text())
+        self.fail_at_start(f"waited {timeout:g} s for pulseaudio to come up, in vain")
+
+    def fail_at_start(self, why):
+        last = self.log_text().strip().splitlines()[-1:]
+        self.stop()
+        fail(why + ("; its log ends: " + last[0] if last else ""))
 
     def log_text(self):
         try:

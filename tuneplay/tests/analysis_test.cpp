@@ -78,6 +78,47 @@ TEST(AnalysisTest, MeasuresARenderedSongToAFractionOfASample) {
   }
 }
 
+// What a sound server's recording can lose or repeat (a stretch dropped or
+// played twice splits a tone, or drops one) against what it must keep.
+TEST(AnalysisTest, EveryNoteArrivingInOrder) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+  const auto tones = SegmentTones(FindEdges(samples), 0.25);
+  ASSERT_EQ(tones.size(), 16u);  // 17 notes, two of them one tone
+  using Tones = std::vector<analysis::Tone>;
+  auto without = [&](std::size_t i) {
+    Tones t = tones;
+    t.erase(t.begin() + static_cast<long>(i));
+    return t;
+  };
+  Tones split = tones;
+  split.insert(split.begin() + 6, tones[6]);
+  Tones swapped = tones;
+  std::swap(swapped[0], swapped[1]);
+  Tones stranger = tones;
+  stranger.insert(stranger.begin() + 3, tones[13]);
+  struct Case {
+    const char* what;
+    Tones tones;
+    int plays;
+    std::string missing;
+  };
+  const Case cases[] = {
+      {"as rendered", tones, 1, ""},
+      {"a tone split in two", split, 1, ""},
+      {"a tone of another pitch between", stranger, 1, ""},
+      {"the seventh note's tone lost", without(6), 1,
+       "note 6 (659.58 Hz) and those after it did not arrive"},
+      {"the last tone lost", without(15), 1,
+       "note 16 (784.47 Hz) and those after it did not arrive"},
+      {"two tones swapped", swapped, 1, "note 1 (523.33 Hz) and those after it did not arrive"},
+      {"one play of two", tones, 2, "note 17 (1046.65 Hz) and those after it did not arrive"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(analysis::MissingInOrder(c.tones, kSong, c.plays), c.missing) << c.what;
+}
+
 TEST(AnalysisTest, FindsTheCalibrationAndTheUnitWhateverTheyAre) {
   std::int64_t end = 0;
   const auto events = SongEvents(&end);

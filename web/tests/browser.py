@@ -104,7 +104,7 @@ def wait_for(driver, script, timeout=20, what="the page", every=0.05):
         if value:
             return value
         if time.monotonic() > deadline:
-            fail("timed out waiting for %s (%s)" % (what, script))
+            fail("waited %g s for %s, in vain (%s)" % (timeout, what, script))
         time.sleep(every)
 
 

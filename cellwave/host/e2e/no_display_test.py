@@ -10,13 +10,14 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
 from cellwave_e2e import PROGRAM, check, environment  # noqa: E402
+from checklist import finished  # noqa: E402
 
 NO_TERMINAL = "no terminal (/dev/tty: No such device or address)"
 
 
 def run(env):
-    result = subprocess.run([PROGRAM], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                            text=True, start_new_session=True, timeout=10)
+    result = finished([PROGRAM], 10, "cellwave", env=env, stdin=subprocess.DEVNULL,
+                      capture_output=True, text=True, start_new_session=True)
     check(result.returncode == 1, "exit code %d" % result.returncode)
     check(result.stdout == "", "stdout: %r" % result.stdout)
     lines = result.stderr.splitlines()

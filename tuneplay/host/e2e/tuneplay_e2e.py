@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "common", "e2e"))
 
-from checklist import Checklist  # noqa: E402
+from checklist import Checklist, finished  # noqa: E402
 from job_shell import JobShell, alive, wait_until  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
@@ -237,8 +237,8 @@ def test_tunesmith():
 
 def test_key_from_a_pipe():
     start = time.monotonic()
-    child = subprocess.run([TUNEPLAY], input=b"a", capture_output=True, env=ENV,
-                           start_new_session=True, timeout=60)
+    child = finished([TUNEPLAY], 60, "printf a | tuneplay", input=b"a", capture_output=True,
+                     env=ENV, start_new_session=True)
     seconds = time.monotonic() - start
     check(child.returncode == 97, f"printf a | tuneplay ends with 97 (is {child.returncode})")
     check(seconds < 1.5, f"... after the first tone ({seconds:.2f} s)")
@@ -252,8 +252,8 @@ def test_key_from_a_pipe():
 def test_end_of_input_plays_to_the_end():
     start = time.monotonic()
     with open("/dev/null", "rb") as null:
-        child = subprocess.run([TUNEPLAY], stdin=null, capture_output=True, env=ENV,
-                               start_new_session=True, timeout=60)
+        child = finished([TUNEPLAY], 60, "tuneplay </dev/null", stdin=null,
+                         capture_output=True, env=ENV, start_new_session=True)
     seconds = time.monotonic() - start
     check(child.returncode == 0, f"tuneplay </dev/null ends with 0 (is {child.returncode})")
     # One play plus one to two ticks of calibration, plus start-up and the

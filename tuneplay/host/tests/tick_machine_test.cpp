@@ -79,8 +79,9 @@ TEST(PaceFor, SleepsWhenAheadGoesOnWhenALittleBehindLeavesOutALongStop) {
       {1, Pace::kSleep},
       {0, Pace::kOnTime},
       {-1, Pace::kOnTime},
-      {-LinuxDelayMachine::kLongestCatchUpNs, Pace::kOnTime},
-      {-LinuxDelayMachine::kLongestCatchUpNs - 1, Pace::kLeaveOut},
+      {-49'999'999, Pace::kOnTime},
+      {-50'000'000, Pace::kOnTime},
+      {-50'000'001, Pace::kLeaveOut},
       {-3'000'000'000, Pace::kLeaveOut},
   };
   for (const Case& c : cases) EXPECT_EQ(PaceFor(c.aheadNs), c.pace) << c.aheadNs;

@@ -237,4 +237,35 @@ SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& 
   return result;
 }
 
+std::string MissingInOrder(const std::vector<Tone>& tones, const std::vector<SongNote>& notes,
+                           int plays, double sampleRate) {
+  std::vector<double> heard;  // pitches of the tones, runs counted once
+  for (const Tone& tone : tones) {
+    if (tone.periods < 2) continue;
+    const double hz = tone.Frequency(sampleRate);
+    if (heard.empty() || std::fabs(hz / heard.back() - 1) > 0.005) heard.push_back(hz);
+  }
+  std::size_t next = 0;
+  std::uint32_t previous = 0;
+  int place = 0;
+  for (int play = 0; play < plays; ++play) {
+    for (const SongNote& n : notes) {
+      const std::uint32_t divisor = EffectiveDivisor(n.divisor);
+      ++place;
+      // Too short to be sure of two whole periods in the sound.
+      if (EffectiveUnits(n.duration) * kDelayUnitSeconds < 3 * divisor / kPitClockHz) continue;
+      if (divisor == previous) continue;
+      previous = divisor;
+      const double want = kPitClockHz / divisor;
+      while (next < heard.size() && std::fabs(heard[next] / want - 1) > 0.005) ++next;
+      if (next == heard.size()) {
+        return Describe("note %.0f (%.2f Hz) and those after it did not arrive",
+                        static_cast<double>(place - 1), want, 0, 0);
+      }
+      ++next;
+    }
+  }
+  return {};
+}
+
 }  // namespace tuneplay::sound::analysis

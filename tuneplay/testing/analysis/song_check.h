@@ -81,4 +81,13 @@ struct SongCheck {
 SongCheck CheckSong(const std::vector<float>& samples, const std::vector<Tone>& tones,
                     const std::vector<SongNote>& notes, int plays, const SongCheckOptions& options);
 
+// Whether every note's pitch arrives in the tones, in order: all a
+// recording from a sound server can prove, since a server preempted on a
+// busy machine may drop or repeat a stretch and so split a tone or shift
+// it. Runs of one pitch count once on both sides, a tone of another pitch
+// between two expected ones is let pass, and tones shorter than two periods
+// have no pitch to tell. Empty when they all arrive; else which did not.
+std::string MissingInOrder(const std::vector<Tone>& tones, const std::vector<SongNote>& notes,
+                           int plays, double sampleRate = 48000);
+
 }  // namespace tuneplay::sound::analysis

@@ -1,8 +1,14 @@
 // tp_sound_probe: plays a made-up tune on the sound card the way the player
-// does (port writes stamped with CLOCK_MONOTONIC, each tone and pause
-// busy-waited), so that the device path can be measured without the song
-// program. Writes the tune's note list ("divisor duration pause" a line, in
-// units of tick/55) for tp_sound_analyze, and prints what the device sink saw.
+// does, so that the device path can be measured without the song program:
+// each port write is made once the steady clock (CLOCK_MONOTONIC) has
+// reached its moment in the tune, and stamped with that moment, as the
+// player stamps a write with its machine's moment. A probe preempted on a
+// busy machine so writes late, never early, and still in its place (a write
+// later than the sink's latency is counted late); stamped with the moment it
+// was made instead, a preempted tone would eat into the pause after it, and
+// two notes run into one. Writes the tune's note list ("divisor duration
+// pause" a line, in units of tick/55) for tp_sound_analyze, and prints what
+// the device sink saw.
 //
 //   tp_sound_probe --notes-out FILE [--plays N]
 #include <time.h>
@@ -34,8 +40,10 @@ const std::vector<Note> kTune = {
 
 std::int64_t Now() { return tuneplay::sound::AudioDeviceSink::NowNs(); }
 
-void BusyWaitUntil(std::int64_t deadline) {
-  while (Now() < deadline) {
+void SleepUntil(std::int64_t moment) {
+  const timespec until{static_cast<time_t>(moment / 1'000'000'000),
+                       static_cast<long>(moment % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
   }
 }
 
@@ -68,25 +76,25 @@ int main(int argc, char** argv) {
   }
   // A moment of silence first, as the player has while it writes its title.
   std::int64_t t = Now() + 100'000'000;
-  BusyWaitUntil(t);
   std::uint8_t control = tuneplay::kSystemControlAtStart;
-  auto out = [&](std::uint16_t port, std::uint8_t value) { sink->Write({Now(), port, value}); };
+  auto out = [&](std::uint16_t port, std::uint8_t value) { sink->Write({t, port, value}); };
   const auto unitNs = static_cast<std::int64_t>(tuneplay::kDelayUnitSeconds * 1e9);
   for (int p = 0; p < plays; ++p) {
     for (const Note& n : kTune) {
+      SleepUntil(t);
       out(tuneplay::kPitCommandPort, tuneplay::kPitSquareWaveMode);
       out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor & 0xFF));
       out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor >> 8));
       control |= 3;
       out(tuneplay::kSystemControlPort, control);
       t += n.duration * unitNs;
-      BusyWaitUntil(t);
+      SleepUntil(t);
       control &= static_cast<std::uint8_t>(~3);
       out(tuneplay::kSystemControlPort, control);
       t += n.pause * unitNs;
-      BusyWaitUntil(t);
     }
   }
+  SleepUntil(t);
   const std::int64_t finishStart = Now();
   sink->Finish(t);
   const std::int64_t finished = Now();

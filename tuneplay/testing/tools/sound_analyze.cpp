@@ -27,6 +27,8 @@
 //   --max-merged N             notes merged with the next [no limit]
 //   --json FILE                write the figures as JSON
 //   --list                     print a line a note
+//   --arrival-only             check only that every note arrives, in order
+//                              (a sound server's recording; the rest is left out)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -73,7 +75,7 @@ int Usage(const char* why) {
 int main(int argc, char** argv) {
   std::string wav, raw, songPath, notesPath, jsonPath, unit = "fit";
   int plays = 0;
-  bool endsAtSongEnd = false, list = false;
+  bool endsAtSongEnd = false, list = false, arrivalOnly = false;
   double tolerance = 0.25;
   Limits limits;
   for (int i = 1; i < argc; ++i) {
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
       jsonPath = next();
     else if (a == "--list")
       list = true;
+    else if (a == "--arrival-only")
+      arrivalOnly = true;
     else
       return Usage(("unknown argument " + a).c_str());
   }
@@ -167,6 +171,14 @@ int main(int argc, char** argv) {
   std::size_t stray = 0;
   auto tones = SegmentTones(edges, tolerance, &stray);
   RefineToneEnds(samples, edges, tones);
+  if (arrivalOnly) {
+    const std::string missing = MissingInOrder(tones, song.notes, plays);
+    std::printf("sound: %.3f s, %zu tones for %zu notes; %s\n", samples.size() / 48000.0,
+                tones.size(), song.notes.size() * static_cast<std::size_t>(plays),
+                missing.empty() ? "every note arrived, in order" : missing.c_str());
+    std::printf(missing.empty() ? "PASS\n" : "FAILED\n");
+    return missing.empty() ? 0 : 1;
+  }
   SongCheckOptions options;
   options.endsAtSongEnd = endsAtSongEnd;
   if (unit == "nominal")

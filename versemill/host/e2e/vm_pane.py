@@ -18,6 +18,7 @@ from frozen_clock import frozen_clock_env  # noqa: E402
 from job_shell import JobShell  # noqa: E402
 from pane_capture import parse_capture  # noqa: E402
 from program_pane import ProgramPane  # noqa: E402
+from test_life import keep_mark  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.abspath(os.path.join(
@@ -85,6 +86,7 @@ class Pane:
             env["COLORTERM"] = colorterm
         if clock:
             env.update(frozen_clock_env(clock))
+        env = keep_mark(env)  # the test's, even in an environment built from nothing
         run = "env -i " + " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items()) + " " + \
             shlex.quote(program)
         if stdout:
