@@ -20,6 +20,24 @@ def read_wav(path):
     return list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
 
 
+def dropouts(samples):
+    """Runs of exact zeros right after loud samples, (start, length): the
+    server played nothing because the stream had nothing for it (the
+    renderer's sound decays smoothly and never jumps to 0)."""
+    found = []
+    i = 1
+    while i < len(samples):
+        if samples[i] == 0 and abs(samples[i - 1]) > 500:
+            j = i
+            while j < len(samples) and samples[j] == 0:
+                j += 1
+            if j - i > 2:
+                found.append((i, j - i))
+            i = j
+        i += 1
+    return found
+
+
 def first_loud(samples, level=1000):
     """Index of the first sample louder than level, or None."""
     for i, value in enumerate(samples):

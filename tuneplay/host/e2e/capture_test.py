@@ -39,7 +39,6 @@ import argparse
 import contextlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -48,6 +47,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 import pulse_capture  # noqa: E402
+import recorded_sound  # noqa: E402
 from busy_cores import BusyCores  # noqa: E402 (common/e2e, on the path through pulse_capture)
 from checklist import fail, finished  # noqa: E402
 
@@ -60,24 +60,9 @@ TRIES = 3
 
 
 def dropouts(path):
-    """Runs of exact zeros right after loud samples: the server played
-    nothing because the stream had nothing for it (the renderer's silence
-    decays smoothly and never jumps to 0)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    s = struct.unpack("<%dh" % (len(data) // 2), data)
-    found = []
-    i = 1
-    while i < len(s):
-        if s[i] == 0 and abs(s[i - 1]) > 500:
-            j = i
-            while j < len(s) and s[j] == 0:
-                j += 1
-            if j - i > 2:
-                found.append((i / 48000.0, j - i))
-            i = j
-        i += 1
-    return found
+    """The recording's dropouts, as (second, length in samples)."""
+    return [(start / 48000.0, length)
+            for start, length in recorded_sound.dropouts(recorded_sound.read_raw(path))]
 
 
 def analyse(analyze, raw, extra):

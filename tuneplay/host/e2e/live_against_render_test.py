@@ -51,24 +51,6 @@ def best_lag(live, render, guess, begin, end):
     return min(range(guess - 3, guess + 4), key=error)
 
 
-def dropouts(samples):
-    """Runs of exact zeros right after loud samples, (start, length): the
-    server played nothing because it had nothing (the renderer's sound
-    decays smoothly and never jumps to 0)."""
-    found = []
-    i = 1
-    while i < len(samples):
-        if samples[i] == 0 and abs(samples[i - 1]) > 500:
-            j = i
-            while j < len(samples) and samples[j] == 0:
-                j += 1
-            if j - i > 2:
-                found.append((i, j - i))
-            i = j
-        i += 1
-    return found
-
-
 def stretches(live_onsets, render_onsets, lag):
     """Splits the song where the player left time out: the first tone of
     each stretch and its shift; and the tone and shift of a move that no
@@ -123,7 +105,7 @@ def main():
             wait_for_recording(raw, time.monotonic() - recording - 0.6)
             server.stop_recording()
             live = recorded_sound.read_raw(raw)
-            dry = dropouts(live)
+            dry = recorded_sound.dropouts(live)
             if not dry:
                 break
             print("the server ran dry (%s): played again" % ", ".join(
