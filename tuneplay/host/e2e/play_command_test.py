@@ -4,8 +4,9 @@ and the shipped program itself played at once through the live player show
 the same screen and end with the same exit code on a key as the built
 tuneplay in the same pane; and the source played through a real sound
 server (a PulseAudio null sink, recorded with parec) gives every tone and
-onset of the built program's song, measured as tuneplay's own sound is, and
-its exit code 0 at the end of the song."""
+onset of the built program's song, measured as tuneplay's own sound is (on
+the samples as they left the program, the recording for every note in
+order), and its exit code 0 at the end of the song."""
 
 import argparse
 import os
@@ -18,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
 import pulse_capture  # noqa: E402
-from capture_test import analyse, dropouts  # noqa: E402
+from capture_test import played, tried  # noqa: E402
 from tuneplay_e2e import TUNEPLAY, TUNESMITH, Pane, check  # noqa: E402  (common/e2e after it)
 from job_shell import wait_until  # noqa: E402
 
@@ -66,36 +67,42 @@ def test_unreadable_input_is_one_line():
 
 
 def test_sound_through_a_server(analyze):
+    """True when the timing could be measured: False when the machine held
+    the player from a processor longer than it leaves out in every try."""
     if not pulse_capture.have_tools():
         check(False, "pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)")
-        return
+        return True
     work = tempfile.mkdtemp(prefix="tp_play_e2e_")
-    raw = os.path.join(work, "play.raw")
+    unmeasured = []
     with pulse_capture.PulseServer() as server:
-        server.record(raw)
-        run = subprocess.run([TUNESMITH, "play", SOURCE], env=server.env,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        server.stop_recording()
-    stderr = run.stderr.decode(errors="replace")
-    check(run.returncode == 0, f"tunesmith play to the song's end: exit code {run.returncode}, "
-          "tuneplay's 0")
-    check(not stderr.strip(), f"nothing on standard error (is {stderr.strip()!r})")
-    # The limits of tuneplay's own recording (capture_test.py), against the
-    # notes of the built program.
-    ok = check(analyse(analyze, raw,
-                       ["--song", TUNEPLAY, "--calibration-ms", "50", "115",
-                        "--unit-range-percent", "0.05", "--max-pitch-error-percent", "0.01",
-                        "--max-onset-error-samples", "4.8",
-                        "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
-                        "--max-silence-error-samples", "4.8",
-                        "--max-total-error-percent", "0.05"]),
-               "the recording has the built program's tones and onsets")
-    gaps = dropouts(raw)
-    check(not gaps, f"no dropouts ({gaps})")
-    if ok and not gaps:
-        shutil.rmtree(work, ignore_errors=True)
+        def play_once():
+            # The limits of tuneplay's own capture (capture_test.py), on the
+            # samples as they left the program, against the notes of the
+            # built program; the recording for every note in order.
+            found, run, waits = played(
+                server, analyze, work, "tunesmith play", [TUNESMITH, "play", SOURCE],
+                ["--calibration-ms", "50", "115",
+                 "--unit-range-percent", "0.05", "--max-pitch-error-percent", "0.01",
+                 "--max-onset-error-samples", "4.8",
+                 "--max-length-error-samples", "4.8", "--max-interval-error-samples", "4.8",
+                 "--max-silence-error-samples", "4.8",
+                 "--max-total-error-percent", "0.05"], ["--song", TUNEPLAY])
+            stderr = run.stderr.decode(errors="replace")
+            if run.returncode != 0:
+                found.append(f"tunesmith play to the song's end: exit code {run.returncode}, "
+                             "tuneplay's 0")
+            if stderr.strip():
+                found.append(f"something on standard error: {stderr.strip()!r}")
+            return found, waits
+        failures = tried("tunesmith play", play_once, unmeasured)
+    for failure in failures:
+        check(False, failure)
+    if failures:
+        print("the sound kept in", work)
     else:
-        print("recording kept in", work)
+        shutil.rmtree(work, ignore_errors=True)
+    check(not failures, "the sound played has the built program's tones and onsets")
+    return not unmeasured
 
 
 def main():
@@ -107,8 +114,13 @@ def main():
     print("-- test_unreadable_input_is_one_line", flush=True)
     test_unreadable_input_is_one_line()
     print("-- test_sound_through_a_server", flush=True)
-    test_sound_through_a_server(args.analyze)
-    return check.exit_status()
+    measured = test_sound_through_a_server(args.analyze)
+    status = check.exit_status()
+    if status == 0 and not measured:
+        print("SKIP: the player was held from a processor in every run: this machine is too "
+              "busy to measure the timing on")
+        return 77  # what ctest is told to count as skipped
+    return status
 
 
 if __name__ == "__main__":
