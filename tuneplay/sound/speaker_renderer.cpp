@@ -23,7 +23,7 @@ static_assert(SpeakerRenderer::kHalfWidth == BlepTable::kHalfWidth);
 SpeakerRenderer::SpeakerRenderer()
     : speaker_(kSamplesPerCount),
       ring_(kRingSize, 0.0f),
-      carry_(kRingSize, 0.0),
+      carry_(kRingSize, 0),
       dcPole_(std::exp(-2.0 * std::numbers::pi * kDcCutoffHz / kSampleRate)) {
   static_assert(kRingSize - 1 == kMask);
   pending_.reserve(4096);
@@ -116,21 +116,33 @@ double SpeakerRenderer::StartingMean(int mode, std::uint32_t count, bool countin
 }
 
 void SpeakerRenderer::AddEdge(double position, int delta) {
+  AddStep(position, delta);
   if (edgeSeen_) {
-    AddStep(position, delta);
     return;
   }
-  // The first edge: a rise, as the speaker starts low. Every sample so far
-  // was silence, 0, whatever level the speaker rested at; it rests at the
-  // wave's mean from here back, and the DC blocker has long seen it there.
+  // The first edge, a rise: the speaker starts low. Every sample so far was
+  // silence, 0, whatever level the speaker rested at; it rests at the wave's
+  // mean from here back, the DC blocker having long seen it there, and
+  // leaves it as the edge rises: up to the sample from which the step's
+  // carry holds the level at 1, the ring holds the rest less its fall.
   edgeSeen_ = true;
-  const double mean = StartingMean(speaker_.Mode(), speaker_.Count(), speaker_.Counting());
-  level_ = mean;
-  lastInput_ = kSwing * mean;
-  AddStep(position, delta - mean);
+  const auto mean =
+      static_cast<float>(StartingMean(speaker_.Mode(), speaker_.Count(), speaker_.Counting()));
+  lastInput_ = kSwing * static_cast<double>(mean);
+  const auto carried = static_cast<std::int64_t>(std::floor(position)) + kHalfWidth + 1;
+  for (std::int64_t n = position_; n < carried; ++n) {
+    ring_[static_cast<std::size_t>(n & kMask)] += mean;
+  }
+  AddRising(position, -mean);
 }
 
-void SpeakerRenderer::AddStep(double position, double height) {
+void SpeakerRenderer::AddStep(double position, int delta) {
+  AddRising(position, static_cast<float>(delta));
+  carry_[static_cast<std::size_t>(
+      (static_cast<std::int64_t>(std::floor(position)) + kHalfWidth + 1) & kMask)] += delta;
+}
+
+void SpeakerRenderer::AddRising(double position, float height) {
   const BlepTable& blep = Blep();
   const double whole = std::floor(position);
   const auto n = static_cast<std::int64_t>(whole);
@@ -142,16 +154,14 @@ void SpeakerRenderer::AddStep(double position, double height) {
   const auto alpha = static_cast<float>(phase - p);
   const float* a = blep.Row(p);
   const float* b = blep.Row(p + 1);
-  const auto step = static_cast<float>(height);
   const std::int64_t base = n + 1 - kHalfWidth;
   // Samples already given out (only possible for edges right at the start)
   // keep what they had.
   const int first =
       static_cast<int>(std::clamp<std::int64_t>(position_ - base, 0, BlepTable::kTaps));
   for (int t = first; t < BlepTable::kTaps; ++t) {
-    ring_[static_cast<std::size_t>((base + t) & kMask)] += step * (a[t] + alpha * (b[t] - a[t]));
+    ring_[static_cast<std::size_t>((base + t) & kMask)] += height * (a[t] + alpha * (b[t] - a[t]));
   }
-  carry_[static_cast<std::size_t>((n + kHalfWidth + 1) & kMask)] += height;
 }
 
 void SpeakerRenderer::RenderBlock(float* out, int count) {
@@ -159,7 +169,7 @@ void SpeakerRenderer::RenderBlock(float* out, int count) {
   for (int i = 0; i < count; ++i) {
     const auto slot = static_cast<std::size_t>((position_ + i) & kMask);
     level_ += carry_[slot];
-    carry_[slot] = 0.0;
+    carry_[slot] = 0;
     const double input = kSwing * (level_ + static_cast<double>(ring_[slot]));
     ring_[slot] = 0.0f;
     double output = input - lastInput_ + dcPole_ * lastOutput_;

@@ -94,7 +94,8 @@ class SpeakerRenderer {
   void RenderBlock(float* out, int count);
   void Advance(double horizon);
   void AddEdge(double position, int delta);
-  void AddStep(double position, double height);
+  void AddStep(double position, int delta);
+  void AddRising(double position, float height);
 
   PcSpeaker speaker_;
   std::vector<Pending> pending_;
@@ -106,11 +107,11 @@ class SpeakerRenderer {
   std::uint64_t lateEvents_ = 0;
   // Band-limited steps, by sample: the part still rising (ring_) and the
   // whole step height from the sample on which it has fully risen (carry_).
-  // Heights are whole steps, but for the first edge's (1 - StartingMean),
-  // which brings the level to exactly 1 on top of the mean it rests at.
+  // The level the speaker rests at before the first edge goes into ring_
+  // too, up to the sample from which the edge's whole step carries it.
   std::vector<float> ring_;
-  std::vector<double> carry_;
-  double level_ = 0;
+  std::vector<int> carry_;
+  int level_ = 0;
   bool edgeSeen_ = false;
   // DC blocker state.
   double lastInput_ = 0;
