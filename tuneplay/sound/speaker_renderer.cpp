@@ -83,7 +83,7 @@ void SpeakerRenderer::Advance(double horizon) {
       }
       const int delta = speaker_.TakeTransition();
       if (delta != 0) {
-        AddStep(transition, delta);
+        AddEdge(transition, delta);
       }
     } else {
       if (!(event < horizon)) {
@@ -92,7 +92,7 @@ void SpeakerRenderer::Advance(double horizon) {
       const Pending& p = pending_[nextPending_++];
       const int delta = speaker_.Write(p.position, p.port, p.value);
       if (delta != 0) {
-        AddStep(p.position, delta);
+        AddEdge(p.position, delta);
       }
     }
   }
@@ -107,7 +107,42 @@ void SpeakerRenderer::Advance(double horizon) {
   }
 }
 
+double SpeakerRenderer::StartingMean(int mode, std::uint32_t count, bool counting) {
+  if (!counting || count < 2) {
+    return 0.0;
+  }
+  const double high = mode == 2 ? count - 1.0 : static_cast<double>((count + 1) / 2);
+  return high / count;
+}
+
+void SpeakerRenderer::AddEdge(double position, int delta) {
+  AddStep(position, delta);
+  if (edgeSeen_) {
+    return;
+  }
+  // The first edge, a rise: the speaker starts low. Every sample so far was
+  // silence, 0, whatever level the speaker rested at; it rests at the wave's
+  // mean from here back, the DC blocker having long seen it there, and
+  // leaves it as the edge rises: up to the sample from which the step's
+  // carry holds the level at 1, the ring holds the rest less its fall.
+  edgeSeen_ = true;
+  const auto mean =
+      static_cast<float>(StartingMean(speaker_.Mode(), speaker_.Count(), speaker_.Counting()));
+  lastInput_ = kSwing * static_cast<double>(mean);
+  const auto carried = static_cast<std::int64_t>(std::floor(position)) + kHalfWidth + 1;
+  for (std::int64_t n = position_; n < carried; ++n) {
+    ring_[static_cast<std::size_t>(n & kMask)] += mean;
+  }
+  AddRising(position, -mean);
+}
+
 void SpeakerRenderer::AddStep(double position, int delta) {
+  AddRising(position, static_cast<float>(delta));
+  carry_[static_cast<std::size_t>(
+      (static_cast<std::int64_t>(std::floor(position)) + kHalfWidth + 1) & kMask)] += delta;
+}
+
+void SpeakerRenderer::AddRising(double position, float height) {
   const BlepTable& blep = Blep();
   const double whole = std::floor(position);
   const auto n = static_cast<std::int64_t>(whole);
@@ -119,7 +154,6 @@ void SpeakerRenderer::AddStep(double position, int delta) {
   const auto alpha = static_cast<float>(phase - p);
   const float* a = blep.Row(p);
   const float* b = blep.Row(p + 1);
-  const auto height = static_cast<float>(delta);
   const std::int64_t base = n + 1 - kHalfWidth;
   // Samples already given out (only possible for edges right at the start)
   // keep what they had.
@@ -128,7 +162,6 @@ void SpeakerRenderer::AddStep(double position, int delta) {
   for (int t = first; t < BlepTable::kTaps; ++t) {
     ring_[static_cast<std::size_t>((base + t) & kMask)] += height * (a[t] + alpha * (b[t] - a[t]));
   }
-  carry_[static_cast<std::size_t>((n + kHalfWidth + 1) & kMask)] += delta;
 }
 
 void SpeakerRenderer::RenderBlock(float* out, int count) {

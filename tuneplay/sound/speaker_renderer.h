@@ -21,6 +21,9 @@ namespace tuneplay::sound {
 // - A one-pole DC blocker (10 Hz) takes the speaker's mean level out, so
 //   that switching the speaker on and off leaves no offset and no thump, and
 //   silence is exactly 0.
+// - Before its first edge the speaker is taken to rest at the mean of the
+//   wave that edge starts (see StartingMean), so the sound's first edge is
+//   the step from silence to the steady level: no thump at the start.
 // - The speaker's full swing is kSwing: a steady tone swings between
 //   -kSwing/2 and +kSwing/2 (-12 dBFS), and nothing comes near clipping.
 //
@@ -67,6 +70,17 @@ class SpeakerRenderer {
   // How many samples lie before a moment: those at times < timeNs.
   static std::int64_t SamplesBefore(std::int64_t timeNs);
 
+  // The level (0 to 1) the speaker is taken to rest at before the sound's
+  // first edge, given the wave that edge starts: the wave's mean. A square
+  // wave that rises from the lower rail swings about a mean the DC blocker
+  // has not yet learned, so its first half-cycles reach the full swing (twice
+  // the steady level) and settle over the blocker's time constant: a thump.
+  // Rising from its own mean instead, the wave is at the steady level from
+  // its first edge, and every edge keeps its time. Mode 3 is high ceil(N/2)
+  // of N counts, mode 2 N-1 of N; a speaker held high (no wave, or a count of
+  // 1) has no mean to rise from: 0, a whole step.
+  static double StartingMean(int mode, std::uint32_t count, bool counting);
+
  private:
   struct Pending {
     double position;
@@ -79,7 +93,9 @@ class SpeakerRenderer {
 
   void RenderBlock(float* out, int count);
   void Advance(double horizon);
+  void AddEdge(double position, int delta);
   void AddStep(double position, int delta);
+  void AddRising(double position, float height);
 
   PcSpeaker speaker_;
   std::vector<Pending> pending_;
@@ -91,9 +107,12 @@ class SpeakerRenderer {
   std::uint64_t lateEvents_ = 0;
   // Band-limited steps, by sample: the part still rising (ring_) and the
   // whole step height from the sample on which it has fully risen (carry_).
+  // The level the speaker rests at before the first edge goes into ring_
+  // too, up to the sample from which the edge's whole step carries it.
   std::vector<float> ring_;
   std::vector<int> carry_;
   int level_ = 0;
+  bool edgeSeen_ = false;
   // DC blocker state.
   double lastInput_ = 0;
   double lastOutput_ = 0;

@@ -158,6 +158,28 @@ TEST(AnalysisTest, AClickInASilenceIsSeen) {
   EXPECT_GT(analysis::WorstSilenceDeviation(samples, tones, pole, 26), 0.04);
 }
 
+TEST(AnalysisTest, AThumpAtTheStartIsSeen) {
+  std::int64_t end = 0;
+  const auto events = SongEvents(&end);
+  auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end) + 4800);
+  const auto edges = FindEdges(samples);
+  const auto tones = SegmentTones(edges, 0.25);
+  const double steady = analysis::FirstSwingRatio(samples, edges, tones);
+  EXPECT_GT(steady, 0.9);
+  EXPECT_LT(steady, 1.1);
+  // The decaying offset of a whole first step from rest: half the swing at
+  // the first rise, falling as the DC blocker lets it (10 Hz).
+  const double pole = std::exp(-2 * 3.14159265358979 * 10 / 48000.0);
+  const auto onset = static_cast<std::size_t>(std::ceil(edges[0].position));
+  double offset = 0.25;
+  for (std::size_t i = onset; i < samples.size(); ++i, offset *= pole) {
+    samples[i] += static_cast<float>(offset);
+  }
+  const double thump = analysis::FirstSwingRatio(samples, edges, tones);
+  EXPECT_GT(thump, 1.8);
+  EXPECT_LT(thump, 2.2);
+}
+
 // A low tone switched off just after it fell, and the next tone switched on
 // a unit later, before the first one's wave would have risen again: the
 // next tone's start is no click in the silence. Which half a tone ends in

@@ -112,12 +112,19 @@ TEST(RendererTest, PitchIsThePitClockOverTheDivisor) {
   for (std::uint32_t divisor : {65536u, 4561u, 2280u, 1140u, 1001u, 508u, 255u}) {
     const auto events = MakeTune({{divisor, 2000 * kMs, 0}}, 1 * kMs);
     const auto out = Render(events, 48000 * 2);
-    const auto tones = SegmentTones(FindEdges(out), 0.1);
+    const auto edges = FindEdges(out);
+    const auto tones = SegmentTones(edges, 0.1);
     ASSERT_EQ(tones.size(), 1u) << divisor;
     const Tone& tone = tones[0];
     const double expected = divisor * kSamplesPerCount;
     EXPECT_NEAR(tone.period / expected, 1.0, 1e-5) << divisor;
-    EXPECT_NEAR(tone.onset, SpeakerRenderer::SamplePosition(1 * kMs), 0.02) << divisor;
+    // The wave's grid starts at the switch-on: its second rise lies one
+    // period after it. (The first rise, half a step from silence, is found
+    // less exactly beside the whole step of its fall: the ringing of a step
+    // twice its height pulls it by 0.023 of a sample at 4.7 kHz.)
+    EXPECT_NEAR(edges[tone.firstEdge + 2].position - expected,
+                SpeakerRenderer::SamplePosition(1 * kMs), 0.02)
+        << divisor;
     // High ceil(N/2) counts, low floor(N/2).
     EXPECT_NEAR(tone.highTime, ((divisor + 1) / 2) * kSamplesPerCount, 0.02) << divisor;
   }
@@ -211,9 +218,7 @@ TEST(RendererTest, SwitchingOnAndOffDoesNotThump) {
   const auto out = Render(events, 48000 * 2);
   const std::size_t on = 48000, off = 48000 + 9600;
   EXPECT_EQ(Peak(out, 0, on - 24), 0.0);
-  // The speaker's mean steps up by half the swing at the start: the first
-  // cycles swing from 0 to the full swing, then settle about 0. Never more
-  // than the full swing (and its ringing).
+  // Never more than the full swing (and its ringing).
   EXPECT_LT(Peak(out), SpeakerRenderer::kSwing * 1.1);
   // The mean over whole periods near the end of the tone is about 0: the DC
   // blocker has taken the speaker's offset out.
@@ -230,8 +235,51 @@ TEST(RendererTest, SwitchingOnAndOffDoesNotThump) {
   // (the Gibbs overshoot of about 9 % of a step).
   EXPECT_GT(Peak(out, from, to), SpeakerRenderer::kSwing / 2);
   EXPECT_LT(Peak(out, from, to), SpeakerRenderer::kSwing * (0.5 + 0.1));
+  // The first half-cycle (with the step's ringing before it) is at the
+  // steady level already, within 10 %, not at twice it.
+  const double first = Peak(out, on - 24, on + 23);
+  EXPECT_GT(first, 0.9 * Peak(out, from, to));
+  EXPECT_LT(first, 1.1 * Peak(out, from, to));
   // After the tone the offset decays away: within 0.3 s, down 40 dB.
   EXPECT_LT(Peak(out, off + 14400, off + 19200), 0.0025);
+}
+
+TEST(RendererTest, OnlyTheSoundsFirstEdgeRisesFromTheWavesMean) {
+  // Two tones with 100 ms of silence between them; the second one's first
+  // cycle starts from silence with the speaker at rest low: a whole step.
+  const auto events = MakeTune({{1140, 200 * kMs, 100 * kMs}, {1140, 200 * kMs, 0}}, 100 * kMs);
+  const auto out = Render(events, 48000);
+  const auto edges = FindEdges(out);
+  ASSERT_GT(edges.size(), 20u);
+  const std::size_t second = static_cast<std::size_t>(std::lround(400 * 48.0));
+  std::size_t secondRise = 0;
+  while (secondRise < edges.size() && edges[secondRise].position < second - 2.0) {
+    ++secondRise;
+  }
+  ASSERT_LT(secondRise, edges.size());
+  // Heights against the first fall's, a whole step.
+  EXPECT_NEAR(edges[0].height / -edges[1].height, 0.5, 0.02);
+  EXPECT_NEAR(edges[secondRise].height / -edges[1].height, 1.0, 0.02);
+}
+
+TEST(RendererTest, StartingMeanIsTheWavesShareOfHighCounts) {
+  struct Case {
+    int mode;
+    std::uint32_t count;
+    bool counting;
+    double mean;
+  };
+  const Case cases[] = {
+      {3, 1140, true, 0.5},  {3, 3, true, 2.0 / 3},
+      {3, 65536, true, 0.5}, {3, 2281, true, 1141.0 / 2281},
+      {2, 4, true, 0.75},    {2, 2, true, 0.5},
+      {3, 1, false, 0.0},    {3, 1140, false, 0.0},
+      {3, 0, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(SpeakerRenderer::StartingMean(c.mode, c.count, c.counting), c.mean)
+        << "mode " << c.mode << " count " << c.count << " counting " << c.counting;
+  }
 }
 
 TEST(RendererTest, LevelIsTheSameAcrossTheSongsRange) {

@@ -9,7 +9,9 @@ at least 2400 samples), and each stretch between such leave-outs is compared
 on its own; more than three of them make the run fail as too disturbed to
 judge. A server that ran dry (runs of exact zeros in the recording: sound
 lost on the server's side) leaves nothing to compare: that recording is
-set aside and the song played again, three times at most.
+set aside and the song played again, three times at most. In both sounds
+the song's first half-cycle swings to the steady level, within 10 % (no
+thump at the start).
 
   live_against_render_test.py --analyze <tp_sound_analyze>
 """
@@ -17,6 +19,7 @@ set aside and the song played again, three times at most.
 import argparse
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -128,6 +131,11 @@ def main():
                            "--max-onset-error-samples", "1e9", "--max-interval-error-samples",
                            "1e9", "--max-length-error-samples", "1e9",
                            "--max-silence-error-samples", "1e9"])
+        for name, text in (("rendered", said), ("live", said_live)):
+            swing = re.search(r"^first half-cycle: ([0-9.]+) of the steady level", text, re.M)
+            check(swing is not None and abs(float(swing.group(1)) - 1) <= 0.10,
+                  "the %s song's first half-cycle within 10 %% of the steady level (%s)"
+                  % (name, swing.group(1) if swing else "not measured"))
         if not check(len(render_onsets) == 478 and len(live_onsets) == 478,
                      "478 tones measured in each (%d rendered, %d live)"
                      % (len(render_onsets), len(live_onsets))):

@@ -242,7 +242,8 @@ std::vector<Edge> FindEdges(const std::vector<float>& x) {
   // tone starts at time 0, on the first sample): the first rise has no
   // samples before it to be found by. It lies where the wave's halves put
   // it: as far before the first fall as the next rise lies after it (less
-  // half a count, the odd count's difference).
+  // half a count, the odd count's difference). It rose from silence to the
+  // wave's mean: half the fall's height.
   if (edges.size() >= 2 && edges[0].direction < 0 && edges[1].direction > 0 &&
       x[0] - x[static_cast<std::size_t>(
                  std::min<double>(static_cast<double>(n - 1), edges[0].position + 3))] >
@@ -250,7 +251,7 @@ std::vector<Edge> FindEdges(const std::vector<float>& x) {
     const double low = edges[1].position - edges[0].position;
     const double rise = edges[0].position - low - 0.5 * kSamplesPerPitCount;
     if (rise > -1.0 && rise < 4.0) {
-      edges.insert(edges.begin(), Edge{std::max(rise, 0.0), +1, -edges[0].height});
+      edges.insert(edges.begin(), Edge{std::max(rise, 0.0), +1, -edges[0].height / 2});
     }
   }
   return edges;
@@ -473,6 +474,35 @@ double ToneAcLevel(const std::vector<float>& samples, const Tone& tone) {
     squares += (samples[n] - mean) * (samples[n] - mean);
   }
   return std::sqrt(squares / static_cast<double>(end - begin));
+}
+
+double FirstSwingRatio(const std::vector<float>& samples, const std::vector<Edge>& edges,
+                       const std::vector<Tone>& tones) {
+  if (tones.empty()) {
+    return 0.0;
+  }
+  const Tone& tone = tones[0];
+  auto highPeak = [&](std::size_t rise) {
+    const auto begin = static_cast<std::size_t>(std::max(0.0, std::ceil(edges[rise].position)));
+    const auto end = std::min(samples.size(),
+                              static_cast<std::size_t>(std::floor(edges[rise + 1].position)) + 1);
+    double peak = 0.0;
+    for (std::size_t n = begin; n < end; ++n) {
+      peak = std::max(peak, static_cast<double>(samples[n]));
+    }
+    return peak;
+  };
+  // The last rise whose fall keeps its place (not a high half cut short).
+  std::size_t last = tone.endsEarly ? tone.lastEdge - 1 : tone.lastEdge;
+  while (last > tone.firstEdge + 1 &&
+         !(edges[last].direction < 0 && edges[last - 1].direction > 0)) {
+    --last;
+  }
+  if (last <= tone.firstEdge + 1 || edges[tone.firstEdge + 1].direction > 0) {
+    return 0.0;
+  }
+  const double steady = highPeak(last - 1);
+  return steady > 0.0 ? highPeak(tone.firstEdge) / steady : 0.0;
 }
 
 double WorstSilenceDeviation(const std::vector<float>& samples, const std::vector<Tone>& tones,

@@ -72,6 +72,14 @@ double WorstAliasDb(const std::vector<float>& samples, const Tone& tone, double 
 // periods, leaving out the first and last period.
 double ToneAcLevel(const std::vector<float>& samples, const Tone& tone);
 
+// The first tone's first high half against its steady level: the peak of the
+// samples from its first rise to its first fall, over the same in its last
+// whole high half. About 1 when the sound starts at its steady level; about 2
+// when its first edge is a whole step from silence, a thump. 0 when the first
+// tone has no second whole high half to measure against.
+double FirstSwingRatio(const std::vector<float>& samples, const std::vector<Edge>& edges,
+                       const std::vector<Tone>& tones);
+
 // The largest departure from a DC blocker's free decay (x[n] = pole * x[n-1])
 // in the silences between tones, skipping `guard` samples next to each edge
 // and next to the place of the rise that would have followed a tone that

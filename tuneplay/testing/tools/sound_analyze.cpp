@@ -62,6 +62,7 @@ struct Limits {
   double levelSpreadDb = 0.5;
   double silenceDeviation = 0.002;
   double peak = 0.6;
+  double firstSwing = 0.10;
   int merged = -1;
 };
 
@@ -199,12 +200,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const bool crowded = (i > 0 && edges[i].position - edges[i - 1].position < 6) ||
                            (i + 1 < edges.size() && edges[i + 1].position - edges[i].position < 6);
-      if (!crowded && std::fabs(heights[i] / median - 1) > 0.15) ++partial;
+      // The sound's first step rises from silence to the wave's mean: half
+      // a step.
+      const double expected = i == 0 && edges[0].direction > 0 ? median / 2 : median;
+      if (!crowded && std::fabs(heights[i] / expected - 1) > 0.15) ++partial;
     }
   }
   double peak = 0;
   for (float s : samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
   const double silenceDeviation = WorstSilenceDeviation(samples, tones, kDcPole, 26);
+  const double firstSwing = FirstSwingRatio(samples, edges, tones);
 
   const double fs = 48000;
   const std::size_t expectedNotes = song.notes.size() * static_cast<std::size_t>(plays);
@@ -212,6 +217,7 @@ int main(int argc, char** argv) {
       "sound: %.3f s, %zu steps (step height %.4f), %zu tones for %zu notes; "
       "stray steps %zu, partial steps %d\n",
       samples.size() / fs, edges.size(), median, tones.size(), expectedNotes, stray, partial);
+  std::printf("first half-cycle: %.4f of the steady level\n", firstSwing);
   std::vector<std::string> failures;
   auto fail = [&](const std::string& why) { failures.push_back(why); };
   if (!check.matched) {
@@ -281,6 +287,9 @@ int main(int argc, char** argv) {
   if (stray != 0) fail("stray steps (a fall with no tone)");
   if (partial != 0) fail("partial steps (clicks)");
   if (peak > limits.peak) fail("peak level");
+  if (!(std::fabs(firstSwing - 1) <= limits.firstSwing)) {
+    fail("the first half-cycle is off the steady level (a thump)");
+  }
   if (silenceDeviation > limits.silenceDeviation) fail("noise or clicks in a silence");
   if (endsAtSongEnd && !samples.empty()) {
     // The decay after the end reaches below -60 dBFS: no step at the end.
@@ -309,7 +318,8 @@ int main(int argc, char** argv) {
         << ", \"worst_alias_db\": " << check.worstAliasDb
         << ", \"level_spread_db\": " << check.levelSpreadDb << ", \"peak\": " << peak
         << ", \"silence_deviation\": " << silenceDeviation << ", \"stray_steps\": " << stray
-        << ", \"partial_steps\": " << partial << ", \"failures\": " << failures.size() << "}\n";
+        << ", \"partial_steps\": " << partial << ", \"first_swing\": " << firstSwing
+        << ", \"failures\": " << failures.size() << "}\n";
   }
   for (const std::string& f : failures) std::printf("FAIL: %s\n", f.c_str());
   std::printf(failures.empty() ? "PASS\n" : "FAILED\n");
