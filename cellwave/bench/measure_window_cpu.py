@@ -40,7 +40,7 @@ def main():
                                    env=environment(DISPLAY=display), stdin=subprocess.DEVNULL)
         try:
             if not saver:
-                find_window(display)
+                find_window(display, process)
             time.sleep(2)
             before = thread_times(process.pid)
             time.sleep(SECONDS)

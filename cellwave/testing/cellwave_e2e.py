@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from checklist import check, fail  # noqa: E402, F401 (the tests take them from here)
 from frozen_clock import frozen_clock_env  # noqa: E402
-from xvfb_screen import Screenshot, xvfb  # noqa: E402, F401 (the tests take them from here)
+from xvfb_screen import Screenshot, window_of, xvfb  # noqa: E402, F401 (the tests take them from here)
 
 PROGRAM = os.path.join(os.environ.get("BIN_DIR", "build/bin"), "cellwave")
 
@@ -94,16 +94,19 @@ def wait_for(predicate, timeout, what):
     fail(f"waited {timeout:g} s for {what}, in vain")
 
 
-def find_window(display, timeout=60):
-    """The window's id; how soon it comes is not tested (the wait allows for
-    a machine busy with other work)."""
-    def search():
-        result = subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--name", "^cellwave$"],
-            env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-        ids = result.stdout.split()
-        return ids[0] if ids else None
-    return int(wait_for(search, timeout, "the cellwave window"))
+def find_window(display, process):
+    """The id of the process's window, named "cellwave". Looked for by the
+    process, not by the name alone: a window of a run that has just ended
+    may still be on the display."""
+    try:
+        window = window_of(process, display, "cellwave")
+    except AssertionError as error:
+        fail(str(error))
+    name = subprocess.run(["xdotool", "getwindowname", str(window)],
+                          env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True).stdout.strip()
+    check(name == "cellwave", "the window is named %r, not 'cellwave'" % name)
+    return window
 
 
 def half_pixels(cell):

@@ -9,6 +9,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from checklist import Checklist  # noqa: E402
+from frozen_clock import frozen_clock_env  # noqa: E402
 from job_shell import JobShell, alive, wait_until  # noqa: E402
 from pane_capture import colour_sequences, parse_capture  # noqa: E402
 from program_pane import ProgramPane  # noqa: E402
@@ -53,13 +54,13 @@ def no_colour(program):
     run(program, {"TERM": "dumb", "COLORTERM": None}, look)
 
 
-def ascii_only(program, more):
+def ascii_only(program, more, **settings):
     def look(pane, pid, written):
         foreign = sorted({b for b in written if b >= 0x80})
         check(not foreign, f"{program.name}, LANG=C: only ASCII written "
               f"(found {[hex(b) for b in foreign[:5]]})")
         more(pane)
-    run(program, {"LANG": "C", "LC_ALL": "C"}, look)
+    run(program, {"LANG": "C", "LC_ALL": "C", **settings}, look)
 
 
 def cellwave_field_shows(pane):
@@ -97,7 +98,10 @@ def typed_after_the_end_key_reaches_the_shell():
 def main():
     for program in PROGRAMS:
         no_colour(program)
-    ascii_only(CELLWAVE, cellwave_field_shows)
+    # cellwave's picture follows from the wall clock: 1 start value in 28
+    # places no seed that lives, and its field stays black. The clock stands
+    # at a moment whose seeds fill the field within a few seconds.
+    ascii_only(CELLWAVE, cellwave_field_shows, **frozen_clock_env("2026-01-01 12:00:00"))
     ascii_only(VERSEMILL, text_shows("versemill", "THE VERSEMILL"))
     ascii_only(TUNEPLAY, text_shows("tuneplay", "Happy New Year!"))
     typed_after_the_end_key_reaches_the_shell()

@@ -22,7 +22,7 @@ from atomic_file import shell_write, wait_for_file  # noqa: E402
 from checklist import Checklist  # noqa: E402
 from job_shell import JobShell, alive, children, executable_name, wait_until  # noqa: E402
 from programs import BIN_DIR, PROGRAMS  # noqa: E402
-from xvfb_screen import xvfb  # noqa: E402
+from xvfb_screen import window_of, xvfb  # noqa: E402
 
 MODE_REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mode_report.py")
 
@@ -84,24 +84,15 @@ class XtermShell:
             self.process = subprocess.Popen(
                 ["xterm", "-geometry", "100x30", "-e", " ".join(map(shlex.quote, shell))],
                 env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        # A readiness wait, not a bound: xterm maps its window slowly on a
-        # loaded machine.
-        found = wait_until(lambda: self.search(), 60, 0.1)
-        if not found:
+        try:
+            self.window = str(window_of(self.process, display, "xterm"))
+        except AssertionError as error:
             self.close()
             with open(self.log, errors="replace") as log:
                 said = log.read().strip().splitlines()[-1:]
-            raise AssertionError(f"no xterm window (xterm's status {self.process.poll()}, "
-                                 f"it said {said})")
-        self.window = found
+            raise AssertionError(f"{error} (it said {said})")
         self.xdotool("mousemove", "--window", self.window, "20", "20")
         self.shell_pid = wait_until(lambda: (children(self.process.pid) or [None])[0], 5)
-
-    def search(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(self.process.pid)],
-                               env=self.env, capture_output=True, text=True).stdout.split()
-        return found[-1] if found else None
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True)

@@ -16,10 +16,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from frozen_clock import frozen_clock_env  # noqa: E402
-from job_shell import wait_for  # noqa: E402
 from programs import BIN_DIR  # noqa: E402
 from xterm_test import SOURCE_DIR, Xterm  # noqa: E402
-from xvfb_screen import xvfb  # noqa: E402
+from xvfb_screen import window_of, xvfb  # noqa: E402
 
 OUTPUT_DIR = os.path.join(SOURCE_DIR, "docs", "screenshots")
 # Noon: a start value whose seeds light the field.
@@ -51,12 +50,7 @@ def cellwave_window(display):
     program = subprocess.Popen([os.path.join(BIN_DIR, "cellwave")], env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     try:
-        def window():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                    str(program.pid)], env=env, capture_output=True,
-                                   text=True).stdout.split()
-            return found[-1] if found else None
-        window_id = wait_for(window, 10, "cellwave's window", 0.1)
+        window_id = window_of(program, display, "cellwave")
         time.sleep(SPREAD_SECONDS)
         save(display, window_id, "cellwave_window", "640x480")
     finally:

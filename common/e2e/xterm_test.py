@@ -18,9 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from checklist import Checklist  # noqa: E402
 from frozen_clock import frozen_clock_env  # noqa: E402
-from job_shell import wait_for  # noqa: E402
 from programs import BIN_DIR  # noqa: E402
-from xvfb_screen import Screenshot, xvfb  # noqa: E402
+from xvfb_screen import Screenshot, window_of, xvfb  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURE = os.path.join(SOURCE_DIR, "versemill", "host", "e2e", "fixtures", "haiku.dat")
@@ -44,15 +43,8 @@ class Xterm:
             ["xterm", "-geometry", f"{columns}x{rows}", "-e", " ".join(map(shlex.quote, command))],
             env=self.env, cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        # How soon the window comes is no part of what is tested: the wait
-        # allows for a machine that is busy with other work.
-        self.window = int(wait_for(self.search, 60, "the xterm window", 0.1))
+        self.window = window_of(self.process, display, "xterm")
         self.xdotool("mousemove", "--window", str(self.window), "20", "20")
-
-    def search(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
-                               env=self.env, capture_output=True, text=True).stdout.split()
-        return found[-1] if found else None
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True)
@@ -157,8 +149,11 @@ def test_cellwave(display):
 
 def main():
     with xvfb("1600x1200x24") as display:
-        test_versemill(display)
-        test_cellwave(display)
+        for test in (test_versemill, test_cellwave):
+            try:
+                test(display)
+            except AssertionError as error:
+                check(False, f"{test.__name__}: {error}")
     return check.exit_status()
 
 

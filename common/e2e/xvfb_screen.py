@@ -6,6 +6,7 @@ import os
 import select
 import struct
 import subprocess
+import time
 
 from checklist import fail
 
@@ -14,8 +15,14 @@ from checklist import fail
 def xvfb(size="1280x1024x24", timeout=10):
     """An Xvfb server; yields its display name, ":N"."""
     read_end, write_end = os.pipe()
+    # -noreset: by default the server resets when its last client leaves,
+    # and a client that connects during the reset is turned away ("Can't
+    # open display"). Between the clients a test starts one after another
+    # (an xterm closed, the next one started, an xdotool search in between)
+    # that happens often enough on a busy machine.
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -29,6 +36,26 @@ def xvfb(size="1280x1024x24", timeout=10):
     finally:
         server.terminate()
         server.wait(timeout=10)
+
+
+def window_of(process, display, what, timeout=60):
+    """The id of the process's visible window (its last). How soon it comes
+    is no part of what is tested: the wait allows for a machine busy with
+    other work. An AssertionError that says why when the process ends
+    first, or when no window comes in time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                               env=dict(os.environ, DISPLAY=display), capture_output=True,
+                               text=True).stdout.split()
+        if found:
+            return int(found[-1])
+        if process.poll() is not None:
+            raise AssertionError(f"{what} ended with status {process.returncode} before its "
+                                 "window showed")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {timeout:g} s for {what}'s window, in vain")
+        time.sleep(0.1)
 
 
 class Screenshot:

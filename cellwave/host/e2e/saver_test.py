@@ -210,7 +210,7 @@ def check_restart_after_black(display, x11):
     started = time.monotonic()
     saver = start(display, ["--window-id", str(window)], clock=BLACK_CLOCK_ENV)
     try:
-        plain_window = find_window(display)
+        plain_window = find_window(display, plain)
         # Beside the saver's window, so that neither hides the other.
         subprocess.run(["xdotool", "windowmove", str(plain_window), "600", "0"],
                        env=dict(os.environ, DISPLAY=display), check=True)

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from cellwave_e2e import (FIELD_HEIGHT, FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIXED_TIME_ENV,  # noqa: E402
                           PROGRAM, Screenshot, check, environment,
                           find_window, palette_rgb, wait_for, xvfb)
+from processor_waits import ProcessorWaits  # noqa: E402 (common/e2e, through cellwave_e2e)
 
 PALETTE = set(palette_rgb())
 NO_KEY_PRESS = ("Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R",
@@ -124,18 +125,24 @@ def close_window(display, window):
     x11.XCloseDisplay(connection)
 
 
-def expect_prompt_exit(process, since, what):
+def expect_prompt_exit(process, since, waits, what):
+    """The program ends with 0 within a second of `since`, not counting the
+    time its main thread (which reads the key and ends) waited for a
+    processor (`waits`, sampling it since then)."""
     try:
         code = process.wait(timeout=5)
     except subprocess.TimeoutExpired:
         stop(process)
         check(False, "still running 5 s after " + what)
-    took = time.monotonic() - since
+    elapsed = time.monotonic() - since
+    took = elapsed - waits.stop().main
     check(code == 0, "exit code %d after %s" % (code, what))
-    check(took < 1.0, "took %.2f s to end after %s" % (took, what))
+    check(took < 1.0, "took %.2f s to end after %s (%.2f s with its waits for a processor)" % (
+        took, what, elapsed))
     stderr = process.stderr.read()
     check(stderr == b"", "unexpected stderr: %r" % stderr)
-    print("%s: exit code 0 after %.3f s" % (what, took))
+    print("%s: exit code 0 after %.3f s, %.3f s with its waits for a processor" % (
+        what, took, elapsed))
 
 
 def start(display):
@@ -154,7 +161,7 @@ def main():
     with xvfb() as display:
         process = start(display)
         try:
-            window = find_window(display)
+            window = find_window(display, process)
             time.sleep(3)  # the waves spread to the field's edges
             check_picture(display, window, 960, 720)
             resize(display, window, 1280, 720)  # wider: bars left and right
@@ -172,19 +179,25 @@ def main():
             print("%d modifier and lock keys alone: still running" % len(NO_KEY_PRESS))
             # Only the press: the program closes its window at once, before
             # xdotool could send the release to it.
+            waits = ProcessorWaits(process.pid)
+            waits.start()
             since = time.monotonic()
             xdotool(display, "keydown", "--window", str(window), "x")
-            expect_prompt_exit(process, since, "a letter")
+            expect_prompt_exit(process, since, waits, "a letter")
+            # Held, the key would repeat into the next run's window.
+            xdotool(display, "keyup", "x")
         finally:
             stop(process)
 
         process = start(display)
         try:
-            window = find_window(display)
+            window = find_window(display, process)
             time.sleep(0.5)
+            waits = ProcessorWaits(process.pid)
+            waits.start()
             since = time.monotonic()
             close_window(display, window)
-            expect_prompt_exit(process, since, "closing the window")
+            expect_prompt_exit(process, since, waits, "closing the window")
         finally:
             stop(process)
     print("PASS")

@@ -42,7 +42,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
@@ -50,6 +49,7 @@ import pulse_capture  # noqa: E402
 import recorded_sound  # noqa: E402
 from busy_cores import BusyCores  # noqa: E402 (common/e2e, on the path through pulse_capture)
 from checklist import fail, finished  # noqa: E402
+from processor_waits import ProcessorWaits  # noqa: E402
 
 # A player that stands still for longer than this leaves the time out, by
 # design (as a stopped one does): its tune is then later by that much, and a
@@ -72,36 +72,6 @@ def analyse(analyze, raw, extra):
     return result.returncode == 0
 
 
-class ProcessorWaits(threading.Thread):
-    """While it runs, how long each thread of a process waited for a
-    processor, from the kernel's run-queue delay of each
-    (/proc/PID/task/TID/schedstat), sampled every 5 ms: the longest wait,
-    in seconds, and when it ended, in seconds from the start."""
-
-    def __init__(self, pid):
-        super().__init__(daemon=True)
-        self.pid, self.longest, self.when = pid, 0.0, 0.0
-        self.done = threading.Event()
-
-    def run(self):
-        start, last = time.monotonic(), {}
-        while not self.done.is_set():
-            try:
-                tasks = os.listdir("/proc/%d/task" % self.pid)
-            except OSError:
-                return
-            for task in tasks:
-                try:
-                    with open("/proc/%d/task/%s/schedstat" % (self.pid, task)) as f:
-                        delay = int(f.read().split()[1]) / 1e9
-                except (OSError, IndexError, ValueError):
-                    continue
-                if task in last and delay - last[task] > self.longest:
-                    self.longest, self.when = delay - last[task], time.monotonic() - start
-                last[task] = delay
-            time.sleep(0.005)
-
-
 def played(server, analyze, work, name, command, checks, song, busy=False):
     """Runs the command recorded and tapped; the failures: the tap against
     the checks, the recording for every note in order and no dropout.
@@ -121,8 +91,7 @@ def played(server, analyze, work, name, command, checks, song, busy=False):
         except subprocess.TimeoutExpired:
             process.kill()
             fail("waited 60 s for %s to end, in vain" % name)
-        waits.done.set()
-        waits.join()
+        waits.stop()
         run = subprocess.CompletedProcess(command, process.returncode, out, err)
     server.stop_recording()
     print("%s: the longest wait for a processor %.1f ms, %.2f s in" % (
