@@ -107,9 +107,12 @@ def command_line(pid):
         return "?"
 
 
-def end_all(belongs, term_seconds=0.8, kill_seconds=1.0):
+def end_all(belongs, term_seconds=0.3, kill_seconds=1.0):
     """Ends the marked processes: SIGTERM for a moment, then SIGKILL; the
-    command lines of those that were running."""
+    command lines of those that were running. The moment is short: what a
+    server would tidy on SIGTERM (its socket) lies in the test's folder,
+    which goes anyway, and on a loaded machine a longer wait, with the
+    folder's removal after it, ran past the 2 s a killed test is given."""
     seen = {}
     started = time.monotonic()
     while True:
