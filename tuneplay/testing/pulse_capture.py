@@ -119,5 +119,9 @@ class PulseServer:
         self.stop()
 
 
+# What a test says when have_tools() is false.
+MISSING_TOOLS = "pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)"
+
+
 def have_tools():
     return all(shutil.which(t) for t in ("pulseaudio", "pactl", "parec"))

@@ -134,7 +134,7 @@ def main():
     parser.add_argument("--probe", required=True)
     args = parser.parse_args()
     if not pulse_capture.have_tools():
-        print("pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)")
+        print(pulse_capture.MISSING_TOOLS)
         return 1
     bin_dir = os.environ.get("BIN_DIR", "")
     program = os.path.join(bin_dir, "tuneplay")

@@ -70,7 +70,7 @@ def test_sound_through_a_server(analyze):
     """True when the timing could be measured: False when the machine held
     the player from a processor longer than it leaves out in every try."""
     if not pulse_capture.have_tools():
-        check(False, "pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)")
+        check(False, pulse_capture.MISSING_TOOLS)
         return True
     work = tempfile.mkdtemp(prefix="tp_play_e2e_")
     unmeasured = []

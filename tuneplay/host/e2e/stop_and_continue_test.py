@@ -143,7 +143,7 @@ def run_case(server, program, render, name, delay, in_tone, work):
 
 def main():
     if not pulse_capture.have_tools():
-        print("pulseaudio, pactl and parec are needed (packages pulseaudio, pulseaudio-utils)")
+        print(pulse_capture.MISSING_TOOLS)
         return 1
     work = tempfile.mkdtemp(prefix="tp_stop_")
     try:
