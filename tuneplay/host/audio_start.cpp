@@ -69,11 +69,13 @@ AudioStart::AudioStart()
     pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
     std::string why;
     std::string driver;
-    auto device = sound::AudioDeviceSink::Open(why, &driver);
+    std::string serverError;
+    auto device = sound::AudioDeviceSink::Open(why, &driver, &serverError);
     const std::lock_guard lock(opening->mutex);
     if (opening->abandoned) return;  // the device, if any, closes here
     opening->attempt.driver = driver;
     opening->attempt.error = why;
+    opening->attempt.serverError = serverError;
     opening->device = std::move(device);
     opening->finished = true;
     opening->done.notify_all();
@@ -138,7 +140,8 @@ sound::SpeakerSink& AudioStart::Sink(const std::function<bool()>& stopWaiting) {
       opening_->attempt.timedOut = true;
       break;
     }
-    opening_->done.wait_for(lock, std::chrono::milliseconds(5));
+    // Keys are looked at every 20 ms: at once, to the one who pressed them.
+    opening_->done.wait_for(lock, std::chrono::milliseconds(20));
   }
   if (opening_->device) {
     sink_ = opening_->device.get();

@@ -30,7 +30,7 @@ void LinuxPlatform::OutPort(std::uint16_t port, std::uint8_t value) {
   // it is left out rather than cut from the first tone. A key that is to
   // end the song ends the wait, so that it acts at once.
   sound::SpeakerSink& sink = audio_.Sink([this] { return keysEndSong_ && keys_.KeyWaiting(); });
-  const std::int64_t now = machine_.CatchUp();
+  const std::int64_t now = machine_.CatchUp(LinuxDelayMachine::kLeadNs);
   if (machine_.LeftOutNs() != leftOutNs_) {
     sink.LeftOut(machine_.LeftOutNs() - leftOutNs_);
     leftOutNs_ = machine_.LeftOutNs();
@@ -80,12 +80,12 @@ void LinuxPlatform::DisplayString(std::span<const std::uint8_t> text) {
 }
 
 std::uint8_t LinuxPlatform::InputStatus() {
-  machine_.CatchUp();
+  machine_.CatchUp(LinuxDelayMachine::kLeadNs);
   return keys_.KeyWaiting() ? kKeyWaiting : kNoKeyWaiting;
 }
 
 std::uint8_t LinuxPlatform::ReadCharNoEcho() {
-  machine_.CatchUp();
+  machine_.CatchUp(LinuxDelayMachine::kLeadNs);
   return keys_.TakeKey();
 }
 

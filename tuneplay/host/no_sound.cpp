@@ -22,7 +22,8 @@ std::string WhyNoSound(const SoundAttempt& attempt) {
   // SDL went on past the sound server to the devices themselves.
   if (!attempt.serverFound)
     return "no sound server found (nothing at " + attempt.server + "); " + attempt.error;
-  return "the sound server at " + attempt.server + " took no stream; " + attempt.error;
+  const std::string said = attempt.serverError.empty() ? "" : " (" + attempt.serverError + ")";
+  return "the sound server at " + attempt.server + " took no stream" + said + "; " + attempt.error;
 }
 
 std::string PulseServerAddress(const char* pulseServer, const char* runtimeDir) {

@@ -8,11 +8,12 @@ namespace tuneplay {
 // that says why it plays silently.
 struct SoundAttempt {
   std::string requestedDriver;  // SDL_AUDIODRIVER; empty when SDL chooses
-  std::string server;           // where the PulseAudio driver looks for a server
+  std::string server;           // where PulseAudio is looked for
   bool serverFound = false;     // something is there to connect to
-  std::string driver;           // the driver SDL settled on; empty when none
+  std::string driver;           // the driver tried last; empty when none
   std::string error;            // what it said
   bool timedOut = false;        // nothing came back within the time allowed
+  std::string serverError;      // what the sound server said, when SDL was tried after it
 };
 
 // Why there is no sound, naming the sound server or driver tried and what it

@@ -28,9 +28,9 @@ void SleepUntil(std::int64_t steadyNs) {
 
 }  // namespace
 
-Pace PaceFor(std::int64_t aheadNs) {
-  if (aheadNs > 0) return Pace::kSleep;
-  if (aheadNs < -LinuxDelayMachine::kLongestCatchUpNs) return Pace::kLeaveOut;
+Pace PaceFor(std::int64_t aheadNs, std::int64_t leadNs) {
+  if (aheadNs > leadNs + leadNs / 2) return Pace::kSleep;
+  if (aheadNs < leadNs - LinuxDelayMachine::kLongestCatchUpNs) return Pace::kLeaveOut;
   return Pace::kOnTime;
 }
 
@@ -66,19 +66,20 @@ void LinuxDelayMachine::LoopPasses(std::uint32_t passes) {
   RunPasses(ticks_, clockNs_, kPassNs, passes, [this] { TakeDueTicks(); });
 }
 
-std::int64_t LinuxDelayMachine::CatchUp() {
+std::int64_t LinuxDelayMachine::CatchUp(std::int64_t leadNs) {
   for (;;) {
     const std::int64_t dueNs = originNs_ + clockNs_;
     const std::int64_t aheadNs = dueNs - SteadyNowNs();
-    switch (PaceFor(aheadNs)) {
+    switch (PaceFor(aheadNs, leadNs)) {
       case Pace::kSleep:
         // Checked again after the sleep: a stop during it shows as lateness.
-        SleepUntil(dueNs);
+        SleepUntil(dueNs - leadNs);
         break;
       case Pace::kLeaveOut: {
         // On the grid, a little short of the whole: left a fraction of a
-        // sample behind, the machine is on time.
-        const std::int64_t leftOut = -aheadNs / sound::kSampleGridNs * sound::kSampleGridNs;
+        // sample short of its lead, the machine is on time.
+        const std::int64_t leftOut =
+            (leadNs - aheadNs) / sound::kSampleGridNs * sound::kSampleGridNs;
         originNs_ += leftOut;
         leftOutNs_ += leftOut;
         return originNs_ + clockNs_;

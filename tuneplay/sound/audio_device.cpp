@@ -1,13 +1,14 @@
 #include "sound/audio_device.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tuneplay::sound {
 
@@ -25,7 +26,7 @@ void Sleep(std::int64_t ns) {
 }
 
 // Sends what is written to standard error to /dev/null while it lives. The
-// sound libraries under SDL print their own complaints there when they find
+// sound libraries print their own complaints there when they find
 // no device (ALSA lists every card it could not open); the player says in
 // one line of its own that it plays silently instead.
 class QuietStandardError {
@@ -59,55 +60,45 @@ class QuietStandardError {
 
 std::int64_t AudioDeviceSink::NowNs() { return ClockNs(CLOCK_MONOTONIC); }
 
-std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot, std::string* driver) {
-  // The terminal layer owns the signals: SDL's audio brings up its event
-  // subsystem, which would otherwise put its own SIGINT and SIGTERM handlers
-  // in place (while the device opens beside the title, in a race with the
-  // terminal session's).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "tuneplay");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+std::unique_ptr<AudioDeviceSink> AudioDeviceSink::Open(std::string& whyNot, std::string* driver,
+                                                       std::string* serverError) {
+  const char* requested = std::getenv("SDL_AUDIODRIVER");
+  const std::string asked = requested != nullptr ? requested : "";
   const QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    whyNot = SDL_GetError();
-    return nullptr;
-  }
-  if (const char* current = SDL_GetCurrentAudioDriver(); current != nullptr && driver != nullptr)
-    *driver = current;
   std::unique_ptr<AudioDeviceSink> sink(new AudioDeviceSink());
-  SDL_AudioSpec want{};
-  want.freq = SpeakerRenderer::kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = &AudioDeviceSink::Callback;
-  want.userdata = sink.get();
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device takes.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    whyNot = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+  std::string tried;
+  if (asked.empty() || asked == "pulseaudio") {
+    tried = "pulseaudio";
+    std::string pulseWhy;
+    sink->output_ = OpenPulseOutput(&AudioDeviceSink::Callback, sink.get(), pulseWhy);
+    if (!sink->output_) {
+      if (!asked.empty()) {
+        whyNot = pulseWhy;
+        if (driver != nullptr) *driver = tried;
+        return nullptr;
+      }
+      if (serverError != nullptr) *serverError = pulseWhy;
+      tried.clear();
+    }
   }
-  sink->device_ = device;
+  if (!sink->output_)
+    sink->output_ = OpenSdlOutput(&AudioDeviceSink::Callback, sink.get(), whyNot, tried);
+  if (driver != nullptr) *driver = tried;
+  if (!sink->output_) return nullptr;
+  sink->layout_ = sink->output_->Layout();
   sink->open_ = true;
-  sink->bufferSamples_ = have.samples;
   sink->openNs_ = NowNs();
-  SDL_PauseAudioDevice(device, 0);
+  sink->output_->Start();
   // Wait for the device to start.
-  for (;;) {
-    const std::int64_t start = sink->startNs_.load(std::memory_order_acquire);
-    const std::int64_t now = NowNs();
-    if (start != 0) {
-      break;
-    }
-    if (now - sink->openNs_ > kStartTimeoutNs) {
-      whyNot = "the audio device did not start";
-      return nullptr;  // the destructor closes it
-    }
-    Sleep(1'000'000);
+  std::unique_lock lock(sink->startMutex_);
+  if (!sink->started_.wait_for(lock, std::chrono::nanoseconds(kStartTimeoutNs), [&sink] {
+        return sink->startNs_.load(std::memory_order_acquire) != 0;
+      })) {
+    whyNot = "the audio device did not start";
+    lock.unlock();
+    return nullptr;  // the destructor closes it
   }
+  lock.unlock();
   return sink;
 }
 
@@ -119,8 +110,7 @@ void AudioDeviceSink::Close() {
   }
   open_ = false;
   closed_.store(true, std::memory_order_release);
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  output_.reset();
   if (!tap_.Save()) std::fprintf(stderr, "tuneplay: the sample tap could not be written\n");
 }
 
@@ -167,14 +157,14 @@ void AudioDeviceSink::Finish(std::int64_t endNs) {
   if (!open_) {
     return;
   }
-  // The callback renders a buffer or two ahead of what the device plays:
-  // two buffers more, so that the decay has been played, not only rendered,
-  // when the device is closed.
+  // The callback renders ahead of what the device plays: that much more, so
+  // that the decay has been played, not only rendered, when the device is
+  // closed.
   const std::int64_t target =
       SpeakerRenderer::SamplesBefore(endNs - heldNs_.load(std::memory_order_relaxed) -
                                      startNs_.load(std::memory_order_relaxed) + kLatencyNs +
                                      kDrainNs) +
-      2 * static_cast<std::int64_t>(bufferSamples_);
+      layout_.ahead;
   // Wait for the callback to get there; should it stop coming (a device that
   // died), give up after a second without progress.
   finishTarget_ = target;
@@ -193,14 +183,19 @@ void AudioDeviceSink::Finish(std::int64_t endNs) {
     } else if (now - lastProgressNs > 1'000'000'000) {
       break;
     }
-    Sleep(1'000'000);
+    // The callback comes at the pace of playback: sleep about until it will
+    // have got there (a quarter of a request at the least, a tenth of a
+    // second at most).
+    const std::int64_t samples = std::max<std::int64_t>(target - rendered, layout_.request / 4);
+    Sleep(std::min<std::int64_t>(samples * 1'000'000'000 / SpeakerRenderer::kSampleRate,
+                                 100'000'000));
   }
   Close();
 }
 
 AudioDeviceStats AudioDeviceSink::Stats() const {
   AudioDeviceStats stats;
-  stats.bufferSamples = bufferSamples_;
+  stats.bufferSamples = layout_.request;
   stats.callbacks = callbacks_.load(std::memory_order_relaxed);
   stats.samplesRendered = rendered_.load(std::memory_order_relaxed);
   stats.lateEvents = lateEvents_.load(std::memory_order_relaxed);
@@ -213,11 +208,10 @@ AudioDeviceStats AudioDeviceSink::Stats() const {
   return stats;
 }
 
-void AudioDeviceSink::Callback(void* self, std::uint8_t* stream, int length) {
+void AudioDeviceSink::Callback(void* self, float* out, int count) {
   auto* sink = static_cast<AudioDeviceSink*>(self);
-  const int count = length / static_cast<int>(sizeof(float));
-  sink->Fill(reinterpret_cast<float*>(stream), count);
-  sink->tap_.Take(reinterpret_cast<float*>(stream), count);
+  sink->Fill(out, count);
+  sink->tap_.Take(out, count);
 }
 
 void AudioDeviceSink::Fill(float* out, int count) {
@@ -225,7 +219,7 @@ void AudioDeviceSink::Fill(float* out, int count) {
   const std::int64_t now = NowNs();
   std::int64_t startNs = startNs_.load(std::memory_order_relaxed);
   if (startNs == 0) {
-    if (renderer_.Position() < static_cast<std::int64_t>(kStartBuffers) * count) {
+    if (renderer_.Position() < layout_.start) {
       // Still starting: silence, and no writes can have come yet.
       renderer_.Render(out, static_cast<std::size_t>(count));
       callbacks_.fetch_add(1, std::memory_order_relaxed);
@@ -237,19 +231,33 @@ void AudioDeviceSink::Fill(float* out, int count) {
     startNs = now - renderer_.Position() * 1'000'000'000 / SpeakerRenderer::kSampleRate;
     startNs = (startNs + kSampleGridNs / 2) / kSampleGridNs * kSampleGridNs;
     startNs_.store(startNs, std::memory_order_release);
+    // Once, so the lock is no burden here.
+    { const std::lock_guard lock(startMutex_); }
+    started_.notify_all();
   }
   PortEvent event{};
   while (queue_.Pop(event)) {
     renderer_.Write(event);
   }
-  // The last stream moment whose writes this block needs, on the host clock.
+  // When the last writes this block needs were due to be made, on the host
+  // clock.
   const std::int64_t horizon = renderer_.Position() + count + SpeakerRenderer::kHalfWidth;
-  const std::int64_t horizonNs = startNs + heldNs_.load(std::memory_order_relaxed) - kLatencyNs +
+  const std::int64_t horizonNs = startNs + heldNs_.load(std::memory_order_relaxed) - kLatencyNs -
+                                 kWriteAheadNs +
                                  horizon * 1'000'000'000 / SpeakerRenderer::kSampleRate;
   const std::int64_t margin = now - horizonNs;
   if (now >= startNs + kSettleNs && !holding_.load(std::memory_order_relaxed) &&
       margin < minMarginNs_.load(std::memory_order_relaxed)) {
     minMarginNs_.store(margin, std::memory_order_relaxed);
+  }
+  // A hold the callback finds it has slept through is over: the program was
+  // stopped and has been continued, and the continue's own Release may come
+  // after the device's first requests, which would otherwise fill the
+  // device with more silence the later it comes.
+  const std::int64_t gapNs = now - lastFillNs_;
+  lastFillNs_ = now;
+  if (holding_.load(std::memory_order_acquire) && gapNs > 2 * RequestNs() + 50'000'000) {
+    holding_.store(false, std::memory_order_release);
   }
   RenderHeldOrNot(out, count);
   lateEvents_.store(renderer_.LateEvents(), std::memory_order_relaxed);
@@ -261,6 +269,15 @@ void AudioDeviceSink::Fill(float* out, int count) {
 void AudioDeviceSink::RenderHeldOrNot(float* out, int count) {
   constexpr float kStep = 1.0f / kRampSamples;
   if (!holding_.load(std::memory_order_acquire)) {
+    if (held_) {
+      // Back from a stop: the device's buffer ran dry while the program
+      // was stopped. Filled with silence first, it is as far ahead of what
+      // is heard as it was before the stop, and the song comes back on the
+      // timeline it left.
+      held_ = false;
+      std::fill(out, out + count, 0.0f);
+      return;
+    }
     renderer_.Render(out, static_cast<std::size_t>(count));
     for (int i = 0; i < count && gain_ < 1.0f; ++i) {
       gain_ = std::min(1.0f, gain_ + kStep);
@@ -270,6 +287,7 @@ void AudioDeviceSink::RenderHeldOrNot(float* out, int count) {
   }
   // Fading out: as much of the song as the fade takes, then silence that
   // uses none of it.
+  held_ = true;
   const int fading = std::min(count, static_cast<int>(std::ceil(gain_ / kStep)));
   renderer_.Render(out, static_cast<std::size_t>(fading));
   for (int i = 0; i < fading; ++i) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "sound/audio_output.h"
 #include "sound/sample_tap.h"
 #include "sound/speaker_renderer.h"
 #include "sound/speaker_sink.h"
@@ -14,14 +17,15 @@ namespace tuneplay::sound {
 
 // What a device sink saw of its callback, for tests and the benchmark.
 struct AudioDeviceStats {
-  int bufferSamples = 0;  // samples per callback, as the device took it
+  int bufferSamples = 0;  // samples per request, as the device asks
   std::int64_t callbacks = 0;
   std::int64_t samplesRendered = 0;
   std::uint64_t lateEvents = 0;     // writes that came after their place was rendered
   std::uint64_t droppedEvents = 0;  // writes lost to a queue that stayed full
-  // The least time by which a callback came after the last moment whose
-  // writes it needed, once the device's buffers were first filled (after
-  // kSettleNs): a negative value means a write could have been late.
+  // The least time by which a callback came after the moment when the last
+  // writes it needed were due to be made (kWriteAheadNs before their stamp),
+  // once the device's buffers were first filled (after kSettleNs): a
+  // negative value means a write could have been late.
   std::int64_t minMarginNs = 0;
   // From Open to t0 (t0 is reckoned back from the device's start at its
   // pace, so it may lie a little before Open).
@@ -33,10 +37,12 @@ struct AudioDeviceStats {
   bool finishReached = false;
 };
 
-// The sound card through SDL2 audio, 48 kHz mono, in a callback. Port writes
-// are stamped with CLOCK_MONOTONIC; they go from the player's thread to the
-// callback's through a lock-free single-producer single-consumer queue, so
-// the busy-waiting player never waits for the sound. A write made at time t is
+// The sound card, 48 kHz mono, through an AudioOutput that asks for samples
+// on a thread of its own (its "callback"). Port writes are stamped with the
+// CLOCK_MONOTONIC moment they belong to, and made kWriteAheadNs before it;
+// they go from the player's thread to the callback's through a lock-free
+// single-producer single-consumer queue, so the player never waits for the
+// sound. A write stamped t is
 // placed at sample (t - t0 + kLatencyNs) * 48 kHz of the stream, t0 being the
 // moment the stream's sample 0 would have been due had the device always run
 // at the pace it asks for sound once started: the mapping is fixed, so the
@@ -47,21 +53,19 @@ struct AudioDeviceStats {
 // the latency.
 class AudioDeviceSink : public SpeakerSink {
  public:
-  // Time from a port write to its place in the stream. It must cover how
-  // far ahead of the host clock the callback renders (a buffer in the device
-  // and the one being filled, about 43 to 60 ms here) with room to spare;
-  // the device's own buffer comes on top of it. The room is also how far a
-  // player that was preempted may fall behind and still be on time.
-  static constexpr std::int64_t kLatencyNs = 100'000'000;
-  // 2048 samples (43 ms): with 768, SDL2's PulseAudio output underran
-  // (gaps of 4 to 8 ms) when every core was busy with another process.
-  static constexpr int kBufferSamples = 2048;
+  // How long before its stamp a write is made (the player runs this far
+  // ahead of the clock), and the time from a stamp to its place in the
+  // stream. Together they cover how far ahead of the clock the callback
+  // renders (a request: 100 ms through PulseAudio, 43 ms through SDL, and
+  // what it may come late by) with room to spare; the device's own buffer
+  // comes on top of them. The room is also how far a player that was
+  // preempted may fall behind and still be on time (50 ms: beyond that it
+  // leaves the time out).
+  static constexpr std::int64_t kWriteAheadNs = 100'000'000;
+  static constexpr std::int64_t kLatencyNs = 50'000'000;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
   static constexpr std::int64_t kDrainNs = SpeakerRenderer::kEndDecayNs;
-  // The device has started once it has taken this many buffers; t0 is set
-  // from the moment it asks for the next one.
-  static constexpr int kStartBuffers = 3;
   // The least margin counts from this long after t0.
   static constexpr std::int64_t kSettleNs = 15'000'000;
   // How long Open waits for the device to start once it is open.
@@ -70,8 +74,12 @@ class AudioDeviceSink : public SpeakerSink {
   static constexpr int kRampSamples = 240;
   static constexpr std::int64_t kHoldWaitNs = 250'000'000;
 
-  // driver: the SDL audio driver that was tried last (empty when none).
-  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot, std::string* driver = nullptr);
+  // PulseAudio first, unless SDL_AUDIODRIVER names another driver; SDL's
+  // drivers after it (or instead). driver: the driver tried last (empty when
+  // none); serverError: what the PulseAudio server said when it took no
+  // stream, and SDL was tried after it.
+  static std::unique_ptr<AudioDeviceSink> Open(std::string& whyNot, std::string* driver = nullptr,
+                                               std::string* serverError = nullptr);
   ~AudioDeviceSink() override;
 
   void Write(const PortEvent& event) override;
@@ -99,16 +107,20 @@ class AudioDeviceSink : public SpeakerSink {
 
  private:
   AudioDeviceSink() = default;
-  static void Callback(void* self, std::uint8_t* stream, int length);
+  static void Callback(void* self, float* out, int count);
   void Fill(float* out, int count);
   // The next count samples of the song, or the fade and silence of a hold.
   void RenderHeldOrNot(float* out, int count);
   void Close();
 
-  std::uint32_t device_ = 0;
+  std::unique_ptr<AudioOutput> output_;
+  AudioOutput::Shape layout_;
   bool open_ = false;
   std::int64_t openNs_ = 0;
   std::atomic<std::int64_t> startNs_{0};  // t0, set by the callback
+  // Open waits on these for the callback to set t0.
+  std::mutex startMutex_;
+  std::condition_variable started_;
   SpscQueue<PortEvent, 16384> queue_;
   SpeakerRenderer renderer_;  // touched by the callback only, once started
   std::atomic<std::int64_t> rendered_{0};
@@ -121,12 +133,17 @@ class AudioDeviceSink : public SpeakerSink {
   std::atomic<bool> holding_{false};
   std::atomic<std::uint64_t> holds_{0};
   std::atomic<bool> closed_{false};
-  float gain_ = 1.0f;  // the callback's
+  float gain_ = 1.0f;            // the callback's
+  bool held_ = false;            // the callback's: it rendered a hold
+  std::int64_t lastFillNs_ = 0;  // the callback's: when it last came
+  std::int64_t RequestNs() const {
+    return static_cast<std::int64_t>(layout_.request) * 1'000'000'000 /
+           SpeakerRenderer::kSampleRate;
+  }
   // The player thread's: holds seen at its last write, and the time left out
   // while held, which moves its writes back onto the song's timeline.
   std::uint64_t holdsAtLastWrite_ = 0;
   std::atomic<std::int64_t> heldNs_{0};
-  int bufferSamples_ = 0;
   SampleTap tap_ = SampleTap::FromEnvironment();  // tests only
   std::int64_t finishTarget_ = 0;
   bool finishReached_ = false;

@@ -76,12 +76,13 @@ class PulseServer:
         except OSError:
             return ""
 
-    def record(self, path):
-        """Starts recording the sink to a raw s16le mono 48 kHz file."""
+    def record(self, path, latency_ms=20):
+        """Starts recording the sink to a raw s16le mono 48 kHz file. The
+        recorder's latency is the sink's too while nothing asks for less."""
         self.recording = open(path, "wb")
         self.recorder = subprocess.Popen(
             ["parec", "-d", "rec.monitor", "--format=s16le", "--rate=48000", "--channels=1",
-             "--latency-msec=20"],
+             "--latency-msec=%d" % latency_ms],
             env=self.env, stdout=self.recording, stderr=subprocess.DEVNULL,
             stdin=subprocess.DEVNULL)
         time.sleep(0.5)  # let the recording run before the sound starts

@@ -40,6 +40,10 @@ G5 700 1
 MS = 48  # samples
 LOUD = 1000  # LSB: a tone sounds
 QUIET = 30  # LSB: below -60 dBFS
+# What the stop adds to the song, against the time it was stopped (s): the
+# stop is timed from outside, by the process's state, as tmux delivers keys;
+# the song may come back up to a request of the device later than that.
+EARLIEST, LATEST = -0.05, 0.25
 # Where the stop is sent, in seconds after the sound first shows in the
 # recording (which lags the program's sound by a little), and whether the
 # fade then lands inside a tone.
@@ -99,7 +103,7 @@ def run_case(server, program, render, name, delay, in_tone, work):
     usual = tones_render[-1][1] - tones_render[0][0]
     total = tones_live[-1][1] - tones_live[0][0] if tones_live else 0
     extra = (total - usual) / 48000 - stopped
-    check(-0.05 <= extra <= 0.25,
+    check(EARLIEST <= extra <= LATEST,
           f"{name}: {total / 48000:.3f} s long, the usual {usual / 48000:.3f} s and the "
           f"{stopped:.3f} s stopped ({extra:+.3f} s)")
     # The stop's silence: the longest gap between tones, against the song's.
@@ -136,7 +140,7 @@ def run_case(server, program, render, name, delay, in_tone, work):
               f"{name}: the stop lands in the first tone")
     else:
         pause = gaps_render[0]
-        check(gap == 0 and 0 <= (gaps_live[0] - pause) / 48000 - stopped <= 0.25,
+        check(gap == 0 and EARLIEST <= (gaps_live[0] - pause) / 48000 - stopped <= LATEST,
               f"{name}: the first pause holds the stop: {gaps_live[0] / 48000:.3f} s for "
               f"{pause / 48000:.3f} s and {stopped:.3f} s")
 

@@ -63,17 +63,19 @@ TEST_F(DeviceSinkTest, PlaysWritesInRealTimeAndFinishesAfterTheEnd) {
   std::string why;
   auto sink = AudioDeviceSink::Open(why);
   ASSERT_NE(sink, nullptr) << why;
-  // A few notes, written as the player would: each at its moment.
+  // A few notes, written as the player would: each stamped with its moment,
+  // and made as far ahead of it as the player makes its writes.
   const std::int64_t start = AudioDeviceSink::NowNs() + 5 * kMs;
   const auto events =
       testing::MakeTune({{1140, 30 * kMs, 1 * kMs}, {2280, 20 * kMs, 1 * kMs}}, start);
   for (const PortEvent& e : events) {
-    while (AudioDeviceSink::NowNs() < e.timeNs) {
+    while (AudioDeviceSink::NowNs() < e.timeNs - AudioDeviceSink::kWriteAheadNs) {
       std::this_thread::yield();
     }
-    sink->Write({AudioDeviceSink::NowNs(), e.port, e.value});
+    sink->Write(e);
   }
-  const std::int64_t end = AudioDeviceSink::NowNs();
+  const std::int64_t end = events.back().timeNs;
+  while (AudioDeviceSink::NowNs() < end) std::this_thread::yield();
   sink->Finish(end);
   const std::int64_t finished = AudioDeviceSink::NowNs();
   const AudioDeviceStats stats = sink->Stats();

@@ -20,6 +20,10 @@ TEST(WhyNoSound, NamesTheServerOrDriverTriedAndWhatItSaid) {
       {{"", "unix:/s/native", true, "alsa", alsa, false},
        "the sound server at unix:/s/native took no stream; ALSA: Couldn't open audio device: No "
        "such file or directory"},
+      // One that refused the connection, and SDL went on to ALSA.
+      {{"", "unix:/s/native", true, "alsa", alsa, false, "Connection refused"},
+       "the sound server at unix:/s/native took no stream (Connection refused); ALSA: Couldn't "
+       "open audio device: No such file or directory"},
       // The server answered, and refused the stream.
       {{"", "unix:/s/native", true, "pulseaudio", "Could not connect stream", false},
        "the sound server at unix:/s/native: Could not connect stream"},
