@@ -79,8 +79,11 @@ std::vector<NoteRecord> ShippedNotes() {
   return notes;
 }
 
-template <typename Machine, typename CatchUp>
-void PlaySchedule(benchmark::State& state, Machine& machine, CatchUp catchUp, double passNs) {
+// atWrites: the catching up at a note's port writes; atKeyTest: at the key
+// test that ends its tone.
+template <typename Machine, typename AtWrites, typename AtKeyTest>
+void PlaySchedule(benchmark::State& state, Machine& machine, AtWrites atWrites, AtKeyTest atKeyTest,
+                  double passNs) {
   const std::vector<NoteRecord> notes = ShippedNotes();
   if (notes.empty()) {
     state.SkipWithError("the shipped song cannot be read");
@@ -93,12 +96,12 @@ void PlaySchedule(benchmark::State& state, Machine& machine, CatchUp catchUp, do
     const std::int64_t wallStart = SteadyNowNs();
     const std::int64_t cpuStart = ThreadCpuNs();
     for (const NoteRecord& note : notes) {
-      catchUp();
+      atWrites();
       delay.DelayMs(note.duration);
-      catchUp();
+      atKeyTest();
       delay.DelayMs(note.pause);
     }
-    catchUp();
+    atKeyTest();
     const auto wall = static_cast<double>(SteadyNowNs() - wallStart);
     cpuShare = static_cast<double>(ThreadCpuNs() - cpuStart) / wall;
     wallS = wall / 1e9;
@@ -111,13 +114,14 @@ void PlaySchedule(benchmark::State& state, Machine& machine, CatchUp catchUp, do
 void BM_ShippedSongOnTheMachineClock(benchmark::State& state) {
   LinuxDelayMachine machine;
   PlaySchedule(
-      state, machine, [&] { machine.CatchUp(); }, static_cast<double>(LinuxDelayMachine::kPassNs));
+      state, machine, [&] { machine.CatchUp(LinuxDelayMachine::kLeadNs); },
+      [&] { machine.CatchUp(); }, static_cast<double>(LinuxDelayMachine::kPassNs));
 }
 
 void BM_ShippedSongOnABusyWait(benchmark::State& state) {
   BusyWaitMachine machine;
   PlaySchedule(
-      state, machine, [] {}, 1000.0);
+      state, machine, [] {}, [] {}, 1000.0);
 }
 
 BENCHMARK(BM_ShippedSongOnTheMachineClock)->Iterations(1)->Unit(benchmark::kSecond);

@@ -80,12 +80,12 @@ void LinuxPlatform::DisplayString(std::span<const std::uint8_t> text) {
 }
 
 std::uint8_t LinuxPlatform::InputStatus() {
-  machine_.CatchUp(LinuxDelayMachine::kLeadNs);
+  machine_.CatchUp();
   return keys_.KeyWaiting() ? kKeyWaiting : kNoKeyWaiting;
 }
 
 std::uint8_t LinuxPlatform::ReadCharNoEcho() {
-  machine_.CatchUp(LinuxDelayMachine::kLeadNs);
+  machine_.CatchUp();
   return keys_.TakeKey();
 }
 

@@ -15,13 +15,9 @@
 #include "host/key_input.h"
 #include "host/linux_platform.h"
 #include "host/tick_machine.h"
-#include "sound/audio_device.h"
 #include "sound/speaker_sink.h"
 
 namespace tuneplay {
-
-// The sound device counts on the player's writes coming this far ahead.
-static_assert(LinuxDelayMachine::kLeadNs >= sound::AudioDeviceSink::kWriteAheadNs);
 
 std::uint8_t PlayLive(const SongView& song) {
   // The device starts while the title is shown.

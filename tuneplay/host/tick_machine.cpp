@@ -30,7 +30,7 @@ void SleepUntil(std::int64_t steadyNs) {
 
 Pace PaceFor(std::int64_t aheadNs, std::int64_t leadNs) {
   if (aheadNs > leadNs + leadNs / 2) return Pace::kSleep;
-  if (aheadNs < leadNs - LinuxDelayMachine::kLongestCatchUpNs) return Pace::kLeaveOut;
+  if (aheadNs < -LinuxDelayMachine::kLongestCatchUpNs) return Pace::kLeaveOut;
   return Pace::kOnTime;
 }
 
@@ -77,9 +77,8 @@ std::int64_t LinuxDelayMachine::CatchUp(std::int64_t leadNs) {
         break;
       case Pace::kLeaveOut: {
         // On the grid, a little short of the whole: left a fraction of a
-        // sample short of its lead, the machine is on time.
-        const std::int64_t leftOut =
-            (leadNs - aheadNs) / sound::kSampleGridNs * sound::kSampleGridNs;
+        // sample behind, the machine is on time.
+        const std::int64_t leftOut = -aheadNs / sound::kSampleGridNs * sound::kSampleGridNs;
         originNs_ += leftOut;
         leftOutNs_ += leftOut;
         return originNs_ + clockNs_;

@@ -9,14 +9,14 @@
 namespace tuneplay {
 
 // What the host does where the program's timing can be seen, given how far
-// the machine's clock is ahead of the steady clock (negative: behind) and the
-// lead it keeps (leadNs): it sleeps only once half a lead more has gone by,
-// so that a run of short notes costs one wake-up, not one a note.
+// the machine's clock is ahead of the steady clock (negative: behind) and how
+// far ahead it may run there (leadNs): with a lead it sleeps only once half a
+// lead more has gone by, so that a run of writes costs one wake-up.
 enum class Pace {
-  kSleep,     // ahead by more than 1.5 leads: wait until it is one lead ahead
-  kOnTime,    // at or a little short of the lead: go on, the next waits make it up
-  kLeaveOut,  // far short (stopped, or waiting for a device): that time is left out,
-              // and the machine is a lead ahead again
+  kSleep,     // ahead by more than 1.5 leads (or at all, with none): wait until
+              // it is a lead ahead
+  kOnTime,    // at or a little behind it: go on, the next waits make it up
+  kLeaveOut,  // far behind (stopped, or waiting for a device): that time is left out
 };
 Pace PaceFor(std::int64_t aheadNs, std::int64_t leadNs = 0);
 
@@ -42,7 +42,7 @@ std::optional<std::int64_t> FirstTickFromText(const char* text);
 // The steady clock is made to keep up with the machine's only where the
 // program's timing shows (CatchUp: a port write, a key test or read, a
 // screen write, the end). There the host sleeps while the machine is ahead
-// (at a port write or a key test, until it is ahead by kLeadNs), and gives
+// (at a port write, only while it is more than 1.5 kLeadNs ahead), and gives
 // the machine's moment to stamp a port write with. A host that fell
 // behind by a little does not wait until it has caught up, so no tone is
 // shortened or stretched by it; one that stood still for longer than
@@ -54,15 +54,13 @@ class LinuxDelayMachine : public DelayMachine {
  public:
   static constexpr std::int64_t kPassNs = kLoopPassNs;
   static constexpr std::int64_t kLongestCatchUpNs = 50'000'000;
-  // How far ahead of the steady clock the machine runs at port writes and
-  // key tests, at the least (and at most half as far again). A write is
-  // stamped with the machine's moment wherever the host is, and the sound
-  // device places it by that stamp, so an early write sounds where it
-  // belongs, and the device can ask for a tenth of a second at a time with
-  // the writes for it already made. Running ahead, the host wakes once every
-  // half lead rather than once a note. A key test made early sees the keys
-  // pressed until then: a key pressed in the last moments is taken at the
-  // next test, which the sound, coming after the lead, does not show.
+  // How far ahead of the steady clock the machine may run at a port write
+  // (up to half as far again before the host sleeps). A write is stamped
+  // with the machine's moment wherever the host is, and the sound device
+  // places it by that stamp, so an early write sounds where it belongs; the
+  // writes that start a note then go on from the key test that ended the
+  // last one, and a song that tests no keys wakes the host once every 50 ms
+  // rather than twice a note. Key tests and the screen are met on time.
   static constexpr std::int64_t kLeadNs = 100'000'000;
 
   explicit LinuxDelayMachine(std::optional<std::int64_t> firstTickNs = std::nullopt);
@@ -77,9 +75,9 @@ class LinuxDelayMachine : public DelayMachine {
   void JumpFar(FarPointer to) override { vector_.Enter(to); }
   void LoopPasses(std::uint32_t passes) override;
 
-  // Waits, when the machine is more than 1.5 leadNs ahead of the steady
-  // clock, until it is leadNs ahead (or leaves out the time it is far
-  // behind); gives the machine's moment on the steady clock.
+  // Waits until the machine is no more than leadNs ahead of the steady
+  // clock (with a lead, only once it is 1.5 leadNs ahead), or leaves out the
+  // time it is far behind; gives the machine's moment on the steady clock.
   std::int64_t CatchUp(std::int64_t leadNs = 0);
   // The machine's clock: the passes run since it was made, in ns.
   std::int64_t ClockNs() const { return clockNs_; }

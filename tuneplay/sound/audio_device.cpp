@@ -239,11 +239,9 @@ void AudioDeviceSink::Fill(float* out, int count) {
   while (queue_.Pop(event)) {
     renderer_.Write(event);
   }
-  // When the last writes this block needs were due to be made, on the host
-  // clock.
+  // The last stream moment whose writes this block needs, on the host clock.
   const std::int64_t horizon = renderer_.Position() + count + SpeakerRenderer::kHalfWidth;
-  const std::int64_t horizonNs = startNs + heldNs_.load(std::memory_order_relaxed) - kLatencyNs -
-                                 kWriteAheadNs +
+  const std::int64_t horizonNs = startNs + heldNs_.load(std::memory_order_relaxed) - kLatencyNs +
                                  horizon * 1'000'000'000 / SpeakerRenderer::kSampleRate;
   const std::int64_t margin = now - horizonNs;
   if (now >= startNs + kSettleNs && !holding_.load(std::memory_order_relaxed) &&

@@ -22,10 +22,9 @@ struct AudioDeviceStats {
   std::int64_t samplesRendered = 0;
   std::uint64_t lateEvents = 0;     // writes that came after their place was rendered
   std::uint64_t droppedEvents = 0;  // writes lost to a queue that stayed full
-  // The least time by which a callback came after the moment when the last
-  // writes it needed were due to be made (kWriteAheadNs before their stamp),
-  // once the device's buffers were first filled (after kSettleNs): a
-  // negative value means a write could have been late.
+  // The least time by which a callback came after the last moment whose
+  // writes it needed, once the device's buffers were first filled (after
+  // kSettleNs): a negative value means a write could have been late.
   std::int64_t minMarginNs = 0;
   // From Open to t0 (t0 is reckoned back from the device's start at its
   // pace, so it may lie a little before Open).
@@ -39,10 +38,10 @@ struct AudioDeviceStats {
 
 // The sound card, 48 kHz mono, through an AudioOutput that asks for samples
 // on a thread of its own (its "callback"). Port writes are stamped with the
-// CLOCK_MONOTONIC moment they belong to, and made kWriteAheadNs before it;
-// they go from the player's thread to the callback's through a lock-free
-// single-producer single-consumer queue, so the player never waits for the
-// sound. A write stamped t is
+// CLOCK_MONOTONIC moment they belong to, made then or before; they go from
+// the player's thread to the callback's through a lock-free single-producer
+// single-consumer queue, so the player never waits for the sound. A write
+// stamped t is
 // placed at sample (t - t0 + kLatencyNs) * 48 kHz of the stream, t0 being the
 // moment the stream's sample 0 would have been due had the device always run
 // at the pace it asks for sound once started: the mapping is fixed, so the
@@ -53,16 +52,13 @@ struct AudioDeviceStats {
 // the latency.
 class AudioDeviceSink : public SpeakerSink {
  public:
-  // How long before its stamp a write is made (the player runs this far
-  // ahead of the clock), and the time from a stamp to its place in the
-  // stream. Together they cover how far ahead of the clock the callback
-  // renders (a request: 100 ms through PulseAudio, 43 ms through SDL, and
-  // what it may come late by) with room to spare; the device's own buffer
-  // comes on top of them. The room is also how far a player that was
-  // preempted may fall behind and still be on time (50 ms: beyond that it
-  // leaves the time out).
-  static constexpr std::int64_t kWriteAheadNs = 100'000'000;
-  static constexpr std::int64_t kLatencyNs = 50'000'000;
+  // Time from a stamp to its place in the stream. It must cover how far
+  // ahead of the clock the callback renders (a request: 100 ms through
+  // PulseAudio, 43 ms through SDL, and what it may come late by) with room
+  // to spare; the device's own buffer comes on top of it. The room is also
+  // how far a player that was preempted may fall behind and still be on
+  // time (50 ms: beyond that it leaves the time out).
+  static constexpr std::int64_t kLatencyNs = 150'000'000;
   // Silence rendered after the end before the device is closed, so that the
   // device's buffers have played the end out.
   static constexpr std::int64_t kDrainNs = SpeakerRenderer::kEndDecayNs;

@@ -63,19 +63,17 @@ TEST_F(DeviceSinkTest, PlaysWritesInRealTimeAndFinishesAfterTheEnd) {
   std::string why;
   auto sink = AudioDeviceSink::Open(why);
   ASSERT_NE(sink, nullptr) << why;
-  // A few notes, written as the player would: each stamped with its moment,
-  // and made as far ahead of it as the player makes its writes.
+  // A few notes, written as the player would: each at its moment.
   const std::int64_t start = AudioDeviceSink::NowNs() + 5 * kMs;
   const auto events =
       testing::MakeTune({{1140, 30 * kMs, 1 * kMs}, {2280, 20 * kMs, 1 * kMs}}, start);
   for (const PortEvent& e : events) {
-    while (AudioDeviceSink::NowNs() < e.timeNs - AudioDeviceSink::kWriteAheadNs) {
+    while (AudioDeviceSink::NowNs() < e.timeNs) {
       std::this_thread::yield();
     }
-    sink->Write(e);
+    sink->Write({AudioDeviceSink::NowNs(), e.port, e.value});
   }
-  const std::int64_t end = events.back().timeNs;
-  while (AudioDeviceSink::NowNs() < end) std::this_thread::yield();
+  const std::int64_t end = AudioDeviceSink::NowNs();
   sink->Finish(end);
   const std::int64_t finished = AudioDeviceSink::NowNs();
   const AudioDeviceStats stats = sink->Stats();

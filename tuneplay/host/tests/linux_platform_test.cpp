@@ -37,9 +37,9 @@ class SlowDevice : public SinkSource {
   std::int64_t readyNs = 0;
 };
 
-// The first write is stamped once the device is ready, a lead ahead: the wait
-// is left out of the song, the machine's clock goes on from there, and the
-// writes after it keep the machine's own moments.
+// The first write is stamped once the device is ready: the wait is left out
+// of the song, the machine's clock goes on from there, and the writes after
+// it keep the machine's own moments.
 TEST(LinuxPlatform, StampsTheFirstPortWriteOnceTheSoundDeviceIsReady) {
   int input[2];
   ASSERT_EQ(pipe(input), 0);
@@ -54,11 +54,9 @@ TEST(LinuxPlatform, StampsTheFirstPortWriteOnceTheSoundDeviceIsReady) {
   }
   ASSERT_EQ(device.sink.writes.size(), 2u);
   const std::int64_t first = device.sink.writes[0].timeNs;
-  // On the 125 us grid, a little short of a lead after the moment of
-  // readiness.
-  constexpr std::int64_t kLead = LinuxDelayMachine::kLeadNs;
-  EXPECT_GE(first, device.readyNs + kLead - 125'000);
-  EXPECT_LE(first, SteadyNowNs() + kLead);
+  // On the 125 us grid, a little short of the moment of readiness.
+  EXPECT_GE(first, device.readyNs - 125'000);
+  EXPECT_LE(first, SteadyNowNs());
   EXPECT_EQ(device.sink.writes[1].timeNs - first, 1'000'000);
   // The sink heard of the fifth of a second left out, before the first write.
   ASSERT_EQ(device.sink.leftOut.size(), 1u);

@@ -69,24 +69,6 @@ TEST(LinuxDelayMachine, AHostFarBehindLeavesTheTimeOutThenWaitsForTheMachine) {
   EXPECT_GE(SteadyNowNs(), later);
 }
 
-// Where the machine keeps a lead (port writes, key tests), a host that stood
-// still leaves the time out so that the machine is a lead ahead again, and
-// goes on at once: the writes after a stop come as early as ever.
-TEST(LinuxDelayMachine, AHostFarBehindIsALeadAheadAgainWhereTheMachineKeepsOne) {
-  constexpr std::int64_t kLead = LinuxDelayMachine::kLeadNs;
-  LinuxDelayMachine machine;
-  machine.CatchUp();
-  const timespec pause{0, 2 * LinuxDelayMachine::kLongestCatchUpNs};
-  nanosleep(&pause, nullptr);
-  const std::int64_t catching = SteadyNowNs();
-  const std::int64_t due = machine.CatchUp(kLead);
-  const std::int64_t back = SteadyNowNs();
-  EXPECT_GE(due, catching + kLead - 125'000);
-  EXPECT_LE(due, back + kLead);
-  EXPECT_EQ((due - machine.ClockNs()) % 125'000, 0);
-  EXPECT_GT(due, back);  // not waited for
-}
-
 TEST(PaceFor, SleepsWhenAheadGoesOnWhenALittleBehindLeavesOutALongStop) {
   struct Case {
     std::int64_t aheadNs;
@@ -102,14 +84,13 @@ TEST(PaceFor, SleepsWhenAheadGoesOnWhenALittleBehindLeavesOutALongStop) {
       {-50'000'000, 0, Pace::kOnTime},
       {-50'000'001, 0, Pace::kLeaveOut},
       {-3'000'000'000, 0, Pace::kLeaveOut},
-      // With a lead of 100 ms: ahead by up to half as much again, or less by
-      // at most 50 ms, is on time.
+      // With a lead of 100 ms: ahead by up to half as much again is on time;
+      // behind is as without one.
       {150'000'001, 100'000'000, Pace::kSleep},
       {150'000'000, 100'000'000, Pace::kOnTime},
-      {100'000'000, 100'000'000, Pace::kOnTime},
-      {50'000'000, 100'000'000, Pace::kOnTime},
-      {49'999'999, 100'000'000, Pace::kLeaveOut},
-      {-1'000'000'000, 100'000'000, Pace::kLeaveOut},
+      {1, 100'000'000, Pace::kOnTime},
+      {-50'000'000, 100'000'000, Pace::kOnTime},
+      {-50'000'001, 100'000'000, Pace::kLeaveOut},
   };
   for (const Case& c : cases) EXPECT_EQ(PaceFor(c.aheadNs, c.leadNs), c.pace) << c.aheadNs;
 }

@@ -79,18 +79,16 @@ int main(int argc, char** argv) {
   std::uint8_t control = tuneplay::kSystemControlAtStart;
   auto out = [&](std::uint16_t port, std::uint8_t value) { sink->Write({t, port, value}); };
   const auto unitNs = static_cast<std::int64_t>(tuneplay::kDelayUnitSeconds * 1e9);
-  // Each write is made as far ahead of its moment as the player makes it.
-  constexpr std::int64_t ahead = tuneplay::sound::AudioDeviceSink::kWriteAheadNs;
   for (int p = 0; p < plays; ++p) {
     for (const Note& n : kTune) {
-      SleepUntil(t - ahead);
+      SleepUntil(t);
       out(tuneplay::kPitCommandPort, tuneplay::kPitSquareWaveMode);
       out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor & 0xFF));
       out(tuneplay::kPitChannel2Port, static_cast<std::uint8_t>(n.divisor >> 8));
       control |= 3;
       out(tuneplay::kSystemControlPort, control);
       t += n.duration * unitNs;
-      SleepUntil(t - ahead);
+      SleepUntil(t);
       control &= static_cast<std::uint8_t>(~3);
       out(tuneplay::kSystemControlPort, control);
       t += n.pause * unitNs;
