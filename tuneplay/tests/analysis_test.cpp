@@ -80,6 +80,36 @@ TEST(AnalysisTest, MeasuresARenderedSongToAFractionOfASample) {
 
 // What a sound server's recording can lose or repeat (a stretch dropped or
 // played twice splits a tone, or drops one) against what it must keep.
+// The sound's first step is a half step (the speaker rises from silence to
+// its wave's mean), and a step's largest sample-to-sample change depends on
+// where between two samples it falls; a narrow pulse (a tone switched off a
+// sample after it rose) changes by more than any step. Wherever the song
+// starts, with such a pulse in it, the first rise is found and no fall is
+// left without its tone.
+TEST(AnalysisTest, TheFirstHalfStepIsFoundWhereverItFalls) {
+  // A quarter of a sample apart; pulses of 1.3 to 1.7 samples (a start on
+  // the sample with a pulse of 32 us was once left starting with a fall).
+  for (const std::int64_t offsetNs : {0, 5'208, 10'417, 15'625}) {
+    for (const std::int64_t pulseNs : {28'000, 32'000, 36'000}) {
+      std::vector<TestNote> notes;
+      for (std::size_t i = 0; i < kSong.size(); ++i) {
+        const SongNote& n = kSong[i];
+        notes.push_back({n.divisor, n.duration * kUnitNs, n.pause * kUnitNs});
+      }
+      notes.push_back({1140, pulseNs, 10 * kMs});
+      std::int64_t end = 0;
+      const auto events = testing::MakeTune(notes, 3 * kMs + offsetNs, &end);
+      const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end));
+      const auto edges = FindEdges(samples);
+      ASSERT_FALSE(edges.empty()) << offsetNs << " " << pulseNs;
+      EXPECT_GT(edges[0].direction, 0) << offsetNs << " " << pulseNs;
+      std::size_t stray = 0;
+      SegmentTones(edges, 0.25, &stray);
+      EXPECT_EQ(stray, 0u) << offsetNs << " " << pulseNs;
+    }
+  }
+}
+
 TEST(AnalysisTest, EveryNoteArrivingInOrder) {
   std::int64_t end = 0;
   const auto events = SongEvents(&end);

@@ -195,17 +195,8 @@ std::vector<Edge> FindEdges(const std::vector<float>& x) {
   if (largest < 1e-4) {
     return edges;
   }
-  const double threshold = largest / 3.0;
-  for (std::ptrdiff_t m = 3; m + 3 < n; ++m) {
-    const double a = std::fabs(d[m]);
-    if (a < threshold) {
-      continue;
-    }
-    const int dir = d[m] > 0 ? 1 : -1;
-    // A peak of the difference of the same sign: the first of equal ones.
-    if (dir * d[m - 1] >= a || dir * d[m + 1] > a) {
-      continue;
-    }
+  // The step whose difference peaks at m, in direction dir.
+  auto edgeAt = [&](std::ptrdiff_t m, int dir) {
     // The step's middle: where the signal crosses the mean of its levels 2.5
     // samples either side of that very place. The band-limited step is odd
     // about its middle, so levels taken symmetrically about it cancel their
@@ -234,7 +225,39 @@ std::vector<Edge> FindEdges(const std::vector<float>& x) {
       }
       position = (lo + hi) / 2;
     }
-    edges.push_back({position, dir, after - before});
+    return Edge{position, dir, after - before};
+  };
+  const double threshold = largest / 3.0;
+  std::vector<double> peaks;
+  for (std::ptrdiff_t m = 3; m + 3 < n; ++m) {
+    const double a = std::fabs(d[m]);
+    if (a < threshold) {
+      continue;
+    }
+    const int dir = d[m] > 0 ? 1 : -1;
+    // A peak of the difference of the same sign: the first of equal ones.
+    if (dir * d[m - 1] >= a || dir * d[m + 1] > a) {
+      continue;
+    }
+    peaks.push_back(a);
+    edges.push_back(edgeAt(m, dir));
+  }
+  // The sound's first step is a half step (the speaker rises from silence to
+  // its wave's mean), and how far a step's difference peaks depends on where
+  // between two samples it falls: at its weakest a half step peaks at under
+  // a third of the largest change (a whole step at its strongest, or a
+  // narrow pulse, risen and fallen in a sample). A sound found to start with
+  // a fall is looked at again before it for a rise peaking at a fifth of a
+  // typical step or more, far above any ringing.
+  if (!edges.empty() && edges[0].direction < 0 && !peaks.empty()) {
+    std::nth_element(peaks.begin(), peaks.begin() + peaks.size() / 2, peaks.end());
+    const double least = peaks[peaks.size() / 2] / 5.0;
+    std::ptrdiff_t best = 0;
+    for (std::ptrdiff_t m = 3; m + 3 < n && m < static_cast<std::ptrdiff_t>(edges[0].position);
+         ++m) {
+      if (d[m] >= least && (best == 0 || d[m] > d[best])) best = m;
+    }
+    if (best != 0) edges.insert(edges.begin(), edgeAt(best, +1));
   }
   DropBlips(edges);
   RefineNarrowPulses(x, edges);
