@@ -230,6 +230,28 @@ TEST(AnalysisTest, ANoteStartingBeforeTheLastOnesRiseIsNoClick) {
   }
 }
 
+// A tone switched off a few samples after a rise: the fall's ringing still
+// reaches the levels the rise is found by, and puts it a third of a sample
+// early at 6.2 samples; the pulse is the tone's last, not a tone of its own.
+TEST(AnalysisTest, ALastPulseOfAFewSamplesEndsItsTone) {
+  const std::uint32_t divisor = 1140;  // C6: a period of 45.9 samples
+  const double periodNs = divisor / kPitClockHz * 1e9;
+  for (std::int64_t offsetNs = 0; offsetNs < 20'834; offsetNs += 1'302) {
+    for (const double width : {6.0, 6.2, 6.4, 6.8, 7.5, 8.5, 9.5}) {
+      const auto duration =
+          static_cast<std::int64_t>(std::llround(10 * periodNs + width * 1e9 / 48000));
+      std::int64_t end = 0;
+      const auto events = testing::MakeTune(
+          {{divisor, duration, 1 * kMs}, {2280, 30 * kMs, 1 * kMs}}, kMs + offsetNs, &end);
+      const auto samples = testing::Render(events, SpeakerRenderer::SamplesBefore(end) + 4800);
+      std::size_t stray = 0;
+      const auto tones = SegmentTones(FindEdges(samples), 0.25, &stray);
+      EXPECT_EQ(tones.size(), 2u) << offsetNs << " " << width;
+      EXPECT_EQ(stray, 0u) << offsetNs << " " << width;
+    }
+  }
+}
+
 TEST(AnalysisTest, RepeatedNoteRestartingOnTheWaveIsCountedAsMerged) {
   // Two notes of the same divisor where the second switches on exactly where
   // the first one's wave would have risen: one tone in the sound.

@@ -87,6 +87,10 @@ double Interpolate(const std::vector<float>& x, double t) {
 // Two opposite steps closer than this are a narrow pulse: the levels either
 // side of one step are the other's.
 constexpr double kNarrow = 6.0;
+// A rise this close before a fall is still measured a little off (by a
+// third of a sample at 6.2 samples): the fall's ringing reaches the levels
+// it is found by.
+constexpr double kNearlyNarrow = 10.0;
 
 // The height of a typical step: the median of the steps' sizes.
 double MedianStepHeight(const std::vector<Edge>& edges) {
@@ -314,7 +318,7 @@ std::vector<Tone> SegmentTones(const std::vector<Edge>& edges, double tolerance,
         // The rise of a narrow last pulse is measured less well: it does not
         // go into the period.
         const double width = at + 1 < count ? edges[at + 1].position - edges[at].position : 1e9;
-        const bool narrowRise = width < kNarrow && width < 0.7 * highSum / falls;
+        const bool narrowRise = width < kNearlyNarrow && width < 0.7 * highSum / falls;
         if (!narrowRise) {
           period = (edges[at].position - tone.onset) / rises;
         }
@@ -330,8 +334,11 @@ std::vector<Tone> SegmentTones(const std::vector<Edge>& edges, double tolerance,
         // The rise of a narrow last pulse is measured less well.
         const double width = j + 1 < count ? edges[j + 1].position - rise.position : 1e9;
         const bool narrow = width < kNarrow && width < 0.7 * highSum / falls;
-        if (std::fabs(rise.position - expectedRise) >
-            (narrow ? std::max(tolerance, 2.0) : tolerance)) {
+        const bool nearlyNarrow = width < kNearlyNarrow && width < 0.7 * highSum / falls;
+        const double allowed = narrow         ? std::max(tolerance, 2.0)
+                               : nearlyNarrow ? std::max(tolerance, 0.5)
+                                              : tolerance;
+        if (std::fabs(rise.position - expectedRise) > allowed) {
           break;  // a rise off the grid starts the next tone
         }
         if (j + 1 >= count || edges[j + 1].direction > 0) {
