@@ -46,6 +46,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 import pulse_capture  # noqa: E402
+from shipped_song import CALIBRATION, SONG_SECONDS  # noqa: E402
 import recorded_sound  # noqa: E402
 from busy_cores import BusyCores  # noqa: E402 (common/e2e, on the path through pulse_capture)
 from checklist import fail, finished  # noqa: E402
@@ -197,7 +198,9 @@ def main():
             failures.append("silent tuneplay: exit code %d" % run.returncode)
         if len(lines) > 1:
             failures.append("silent tuneplay: %d lines on stderr" % len(lines))
-        if not 11.8 <= seconds <= 14.0:
+        # At least the song and its shortest calibration: a program that
+        # starts quickly comes in just over it.
+        if not SONG_SECONDS + CALIBRATION[0] <= seconds <= 14.0:
             failures.append("silent tuneplay: ran %.2f s, not the song's length" % seconds)
     for f in failures:
         print("FAIL:", f)

@@ -17,13 +17,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "common", "e2e"))
 import server_standins  # noqa: E402
+from shipped_song import CALIBRATION, SONG_SECONDS  # noqa: E402
 from checklist import Checklist  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
 TUNEPLAY = os.path.join(BIN_DIR, "tuneplay")
-# One play of the shipped song and its calibration (one to two ticks).
-SONG_SECONDS = 11742 * (65536 / 1193182) / 55
-CALIBRATION = (0.055, 0.110)
 
 check = Checklist()
 

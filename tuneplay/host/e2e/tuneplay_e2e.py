@@ -17,17 +17,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "common", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
 from checklist import Checklist, finished  # noqa: E402
 from job_shell import JobShell, alive, wait_until  # noqa: E402
+from shipped_song import SONG_SECONDS  # noqa: E402
 
 BIN_DIR = os.environ.get("BIN_DIR", "")
 TUNEPLAY = os.path.join(BIN_DIR, "tuneplay")
 TUNESMITH = os.path.join(BIN_DIR, "tunesmith")
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_AUDIODRIVER="none-such",
            TERM="xterm-256color")
-# One play of the shipped song, in units of one tick / 55.
-SONG_SECONDS = 11742 * (65536 / 1193182) / 55
 
 # The script's checks, printed as made and counted for its exit status.
 check = Checklist()
