@@ -121,8 +121,8 @@ bool PulseOutput::Connect() {
           [](int state) { return PA_CONTEXT_IS_GOOD(static_cast<pa_context_state_t>(state)); })) {
     return false;
   }
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, SpeakerRenderer::kSampleRate, 1};
-  stream_ = pa_stream_new(context_, "PC speaker", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, SpeakerRenderer::kSampleRate, 1};
+  stream_ = pa_stream_new(context_, "PC speaker", &format, nullptr);
   if (stream_ == nullptr) return false;
   pa_stream_set_state_callback(stream_, &OnStreamState, this);
   pa_buffer_attr attributes{};
